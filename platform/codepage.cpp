@@ -1,0 +1,212 @@
+#include "platform/codepage.h"
+
+#include <langinfo.h>
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include <clocale>
+#include <cstring>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/exceptions.h"
+
+namespace rtl {
+
+namespace {
+
+struct ConverterCloser {
+    void operator()(UConverter* converter) const noexcept { ucnv_close(converter); }
+};
+
+struct Converter {
+    std::unique_ptr<UConverter, ConverterCloser> handle;
+    bool utf8 = false;  // UTF-8 takes ICU's faster string functions instead of the converter
+};
+
+Converter openConverter(std::string_view codePage) {
+    std::string name(codePage);
+    UErrorCode error = U_ZERO_ERROR;
+    Converter converter;
+    // An empty name would give ICU's default converter, which is not a code page choice.
+    if (!name.empty()) converter.handle.reset(ucnv_open(name.c_str(), &error));
+    if (!converter.handle || U_FAILURE(error)) {
+        throw EConvertError(AnsiString("Unknown code page \"" + name + "\""));
+    }
+    ucnv_setSubstString(converter.handle.get(), u"?", 1, &error);
+    const char* canonical = ucnv_getName(converter.handle.get(), &error);
+    converter.utf8 = U_SUCCESS(error) && std::strcmp(canonical, "UTF-8") == 0;
+    return converter;
+}
+
+// Opening an ICU converter is slow, so each code page's converter is opened once per thread.
+Converter& converterFor(std::string_view codePage) {
+    thread_local std::map<std::string, Converter, std::less<>> cache;
+    auto found = cache.find(codePage);
+    if (found == cache.end()) found = cache.emplace(std::string(codePage), openConverter(codePage)).first;
+    return found->second;
+}
+
+int32_t icuLength(std::size_t length) {
+    if (length > AnsiString::kMaxLength) throw std::length_error("text too long to convert");
+    return static_cast<int32_t>(length);
+}
+
+// Writable characters of the output strings the conversions fill in place.
+char* writable(std::string& s) { return s.data(); }
+char* writable(AnsiString& s) { return s.unique(); }
+char16_t* writable(UnicodeString& s) { return s.unique(); }
+char16_t* writable(WideString& s) { return s.unique(); }
+
+template <typename Utf16Out>
+Utf16Out decodeUtf8(std::string_view bytes) {
+    // Every UTF-8 sequence (or invalid byte) gives at most as many UTF-16 units as it has bytes.
+    Utf16Out out;
+    out.resize(bytes.size());
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(writable(out), icuLength(out.size()), &length, bytes.data(), icuLength(bytes.size()),
+                         0xFFFD, nullptr, &error);
+    if (U_FAILURE(error)) throw EConvertError("Cannot convert UTF-8 text");
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+template <typename Utf16Out>
+Utf16Out decodeWith(UConverter* converter, std::string_view bytes) {
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_resetToUnicode(converter);
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr, &error);
+    Utf16Out out;
+    out.resize(bytes.size() + 8);
+    const char* source = bytes.data();
+    const char* sourceEnd = source + bytes.size();
+    std::size_t written = 0;
+    for (;;) {
+        char16_t* base = writable(out);
+        char16_t* target = base + written;
+        error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, base + out.size(), &source, sourceEnd, nullptr, true, &error);
+        written = static_cast<std::size_t>(target - base);
+        if (error != U_BUFFER_OVERFLOW_ERROR) break;
+        out.resize(out.size() * 2);
+    }
+    if (U_FAILURE(error)) throw EConvertError("Cannot convert text from its code page");
+    out.resize(written);
+    return out;
+}
+
+template <typename Utf16Out>
+Utf16Out decode(std::string_view bytes, std::string_view codePage) {
+    Converter& converter = converterFor(codePage);
+    if (bytes.empty()) return Utf16Out();
+    return converter.utf8 ? decodeUtf8<Utf16Out>(bytes) : decodeWith<Utf16Out>(converter.handle.get(), bytes);
+}
+
+template <typename ByteOut>
+ByteOut encodeUtf8(std::u16string_view text) {
+    // A UTF-16 unit gives at most three UTF-8 bytes (a surrogate pair gives four for two units).
+    ByteOut out;
+    out.resize(text.size() * 3);
+    int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strToUTF8WithSub(writable(out), icuLength(out.size()), &length, text.data(), icuLength(text.size()), u'?',
+                       nullptr, &error);
+    if (U_FAILURE(error)) throw EConvertError("Cannot convert text to UTF-8");
+    out.resize(static_cast<std::size_t>(length));
+    return out;
+}
+
+AnsiString encodeWith(UConverter* converter, std::u16string_view text) {
+    ucnv_resetFromUnicode(converter);
+    AnsiString out;
+    out.resize(UCNV_GET_MAX_BYTES_FOR_STRING(text.size(), ucnv_getMaxCharSize(converter)));
+    const char16_t* source = text.data();
+    const char16_t* sourceEnd = source + text.size();
+    std::size_t written = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    for (;;) {
+        char* base = writable(out);
+        char* target = base + written;
+        error = U_ZERO_ERROR;
+        ucnv_fromUnicode(converter, &target, base + out.size(), &source, sourceEnd, nullptr, true, &error);
+        written = static_cast<std::size_t>(target - base);
+        if (error != U_BUFFER_OVERFLOW_ERROR) break;
+        out.resize(out.size() * 2);
+    }
+    if (U_FAILURE(error)) throw EConvertError("Cannot convert text to its code page");
+    out.resize(written);
+    return out;
+}
+
+std::string localeCodePage() {
+    std::setlocale(LC_CTYPE, "");
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && *codeset ? std::string(codeset) : std::string("US-ASCII");
+}
+
+std::string& codePageOverride() {
+    static std::string name;
+    return name;
+}
+
+}  // namespace
+
+const std::string& AnsiCodePage() {
+    static const std::string fromLocale = localeCodePage();
+    const std::string& override = codePageOverride();
+    return override.empty() ? fromLocale : override;
+}
+
+void SetAnsiCodePage(std::string_view codePage) {
+    if (!codePage.empty()) converterFor(codePage);  // rejects unknown names before they are used
+    codePageOverride() = std::string(codePage);
+}
+
+bool IsUtf8CodePage(std::string_view codePage) { return converterFor(codePage).utf8; }
+
+UnicodeString DecodeBytes(std::string_view bytes, std::string_view codePage) {
+    return decode<UnicodeString>(bytes, codePage);
+}
+
+AnsiString EncodeChars(std::u16string_view text, std::string_view codePage) {
+    Converter& converter = converterFor(codePage);
+    if (text.empty()) return AnsiString();
+    return converter.utf8 ? encodeUtf8<AnsiString>(text) : encodeWith(converter.handle.get(), text);
+}
+
+bool IsValidInCodePage(std::string_view bytes, std::string_view codePage) {
+    UConverter* converter = converterFor(codePage).handle.get();
+    if (bytes.empty()) return true;
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_resetToUnicode(converter);
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    // The decoded text is not needed: decode through a small scratch buffer.
+    char16_t scratch[1024];
+    const char* source = bytes.data();
+    const char* sourceEnd = source + bytes.size();
+    do {
+        char16_t* target = scratch;
+        error = U_ZERO_ERROR;
+        ucnv_toUnicode(converter, &target, scratch + std::size(scratch), &source, sourceEnd, nullptr, true, &error);
+    } while (error == U_BUFFER_OVERFLOW_ERROR);
+    return U_SUCCESS(error);
+}
+
+UnicodeString AnsiToUnicode(std::string_view ansi) { return decode<UnicodeString>(ansi, AnsiCodePage()); }
+
+AnsiString UnicodeToAnsi(std::u16string_view text) { return EncodeChars(text, AnsiCodePage()); }
+
+WideString AnsiToWide(std::string_view ansi) { return decode<WideString>(ansi, AnsiCodePage()); }
+
+UnicodeString Utf8ToUtf16(std::string_view utf8) {
+    return utf8.empty() ? UnicodeString() : decodeUtf8<UnicodeString>(utf8);
+}
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+    return text.empty() ? std::string() : encodeUtf8<std::string>(text);
+}
+
+}  // namespace rtl

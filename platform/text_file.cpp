@@ -1,0 +1,208 @@
+#include "platform/text_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/codepage.h"
+#include "platform/exceptions.h"
+
+namespace rtl {
+
+namespace {
+
+constexpr std::string_view kWindows1252 = "windows-1252";
+
+// The encodings that a byte-order mark announces, in the order they are looked for.
+struct MarkedEncoding {
+    std::string_view byteOrderMark;
+    TextEncoding encoding;
+    std::string_view codePage;
+};
+constexpr MarkedEncoding kMarkedEncodings[] = {
+    {"\xEF\xBB\xBF", TextEncoding::Utf8Bom, "UTF-8"},
+    {"\xFF\xFE", TextEncoding::Utf16LE, "UTF-16LE"},
+    {"\xFE\xFF", TextEncoding::Utf16BE, "UTF-16BE"},
+};
+
+std::string_view byteOrderMarkOf(TextEncoding encoding) {
+    for (const MarkedEncoding& marked : kMarkedEncodings) {
+        if (marked.encoding == encoding) return marked.byteOrderMark;
+    }
+    return {};
+}
+
+// UTF-16 is decoded and encoded here rather than through a converter so that every code
+// unit, an unpaired surrogate included, survives a read-write cycle.
+UnicodeString decodeUtf16(std::string_view bytes, bool bigEndian) {
+    UnicodeString text;
+    text.resize((bytes.size() + 1) / 2);
+    char16_t* out = text.unique();
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        auto first = static_cast<unsigned char>(bytes[i]);
+        auto second = static_cast<unsigned char>(bytes[i + 1]);
+        out[i / 2] = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+    }
+    if (bytes.size() % 2 != 0) out[bytes.size() / 2] = u'\uFFFD';  // a dangling half unit
+    return text;
+}
+
+void encodeUtf16(std::u16string_view text, bool bigEndian, char* out) {
+    for (char16_t unit : text) {
+        auto high = static_cast<char>(unit >> 8);
+        auto low = static_cast<char>(unit & 0xFF);
+        *out++ = bigEndian ? high : low;
+        *out++ = bigEndian ? low : high;
+    }
+}
+
+UnicodeString decodeBody(std::string_view body, const TextFormat& format) {
+    switch (format.encoding) {
+        case TextEncoding::Utf16LE: return decodeUtf16(body, false);
+        case TextEncoding::Utf16BE: return decodeUtf16(body, true);
+        default: return DecodeBytes(body, format.codePage);
+    }
+}
+
+// Detects the format of a file's bytes and returns the bytes that follow the byte-order mark.
+std::string_view detectFormat(std::string_view bytes, TextFormat& format) {
+    for (const MarkedEncoding& marked : kMarkedEncodings) {
+        if (bytes.starts_with(marked.byteOrderMark)) {
+            format = {marked.encoding, std::string(marked.codePage)};
+            return bytes.substr(marked.byteOrderMark.size());
+        }
+    }
+    const std::string& ansi = AnsiCodePage();
+    if (IsValidInCodePage(bytes, ansi)) {
+        format = {TextEncoding::Ansi, ansi};
+    } else {
+        format = {TextEncoding::Windows1252Fallback, std::string(kWindows1252)};
+    }
+    return bytes;
+}
+
+std::u16string joinLines(std::span<const UnicodeString> lines, std::u16string_view lineBreak) {
+    std::size_t total = 0;
+    for (const UnicodeString& line : lines) total += line.size() + lineBreak.size();
+    std::u16string text;
+    text.reserve(total);
+    for (const UnicodeString& line : lines) text.append(line.view()).append(lineBreak);
+    return text;
+}
+
+std::string_view codePageForWriting(const TextFormat& format) {
+    switch (format.encoding) {
+        case TextEncoding::Utf8Bom: return "UTF-8";
+        case TextEncoding::Windows1252Fallback: return kWindows1252;
+        default: return format.codePage.empty() ? std::string_view(AnsiCodePage()) : std::string_view(format.codePage);
+    }
+}
+
+// Closes a file descriptor when it goes out of scope.
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int get() const noexcept { return fd_; }
+    // Closes now and returns the result, so that a failure of the final flush is seen.
+    int close() noexcept {
+        int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+std::string readAllBytes(const std::string& fileName) {
+    FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) throw EFOpenError::ForFile(fileName, errno);
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) throw EFOpenError::ForFile(fileName, errno);
+    if (S_ISDIR(info.st_mode)) throw EFOpenError::ForFile(fileName, EISDIR);
+
+    std::string bytes;
+    // The size is a hint only: special files report 0 and files may change while read.
+    bytes.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
+    std::size_t used = 0;
+    for (;;) {
+        if (used == bytes.size()) bytes.resize(bytes.size() * 2);
+        ssize_t n = ::read(file.get(), bytes.data() + used, bytes.size() - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EFOpenError::ForFile(fileName, errno);
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
+void writeAllBytes(const std::string& fileName, std::string_view bytes) {
+    FileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (file.get() < 0) throw EFCreateError::ForFile(fileName, errno);
+    while (!bytes.empty()) {
+        ssize_t n = ::write(file.get(), bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EWriteError("Stream write error");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (file.close() != 0) throw EWriteError("Stream write error");
+}
+
+}  // namespace
+
+std::vector<UnicodeString> SplitLines(std::u16string_view text) {
+    std::vector<UnicodeString> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char16_t c = text[i];
+        if (c != u'\r' && c != u'\n') {
+            ++i;
+            continue;
+        }
+        lines.emplace_back(text.substr(start, i - start));
+        i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+        start = i;
+    }
+    if (start < text.size()) lines.emplace_back(text.substr(start));
+    return lines;
+}
+
+TextFileContent DecodeTextFile(std::string_view bytes) {
+    TextFileContent content;
+    std::string_view body = detectFormat(bytes, content.format);
+    content.lines = SplitLines(decodeBody(body, content.format).view());
+    return content;
+}
+
+AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat& format,
+                          std::u16string_view lineBreak) {
+    std::u16string text = joinLines(lines, lineBreak);
+    AnsiString bytes(byteOrderMarkOf(format.encoding));
+    bool bigEndian = format.encoding == TextEncoding::Utf16BE;
+    if (bigEndian || format.encoding == TextEncoding::Utf16LE) {
+        std::size_t start = bytes.size();
+        bytes.resize(start + text.size() * 2);
+        if (!text.empty()) encodeUtf16(text, bigEndian, bytes.unique() + start);
+    } else {
+        bytes += EncodeChars(text, codePageForWriting(format));
+    }
+    return bytes;
+}
+
+TextFileContent ReadTextFile(const std::string& fileName) { return DecodeTextFile(readAllBytes(fileName)); }
+
+void WriteTextFile(const std::string& fileName, std::span<const UnicodeString> lines, const TextFormat& format,
+                   std::u16string_view lineBreak) {
+    writeAllBytes(fileName, EncodeTextFile(lines, format, lineBreak).view());
+}
+
+}  // namespace rtl

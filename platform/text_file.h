@@ -1,0 +1,61 @@
+// Whole text files as lines: scripts, CSV files and string lists are read and written here.
+//
+// Reading: a byte-order mark selects UTF-8 (EF BB BF), UTF-16 LE (FF FE) or UTF-16 BE (FE FF);
+// without one the bytes are in the system ANSI code page, unless they are not valid there (a
+// Windows file on a UTF-8 locale): then they are read as Windows-1252, which maps every byte,
+// and the result remembers it so that writing the lines back gives the same bytes. CR LF, LF
+// and CR each end a line; a final line break adds no empty line; an empty file has no lines.
+//
+// Writing: the byte-order mark of the encoding first (if it has one), then every line, the
+// last one included, followed by the line break (CR LF unless told otherwise).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ansi_string.h"
+#include "platform/unicode_string.h"
+
+namespace rtl {
+
+enum class TextEncoding {
+    Ansi,                // no byte-order mark, the system ANSI code page
+    Utf8Bom,             // UTF-8 with its byte-order mark
+    Utf16LE,             // UTF-16 little endian with its byte-order mark
+    Utf16BE,             // UTF-16 big endian with its byte-order mark
+    Windows1252Fallback  // no byte-order mark, not valid in the ANSI code page: Windows-1252
+};
+
+struct TextFormat {
+    TextEncoding encoding = TextEncoding::Ansi;
+    // The code page of the bytes ("UTF-8", "UTF-16LE", "windows-1252", the ANSI code page's
+    // name). For Ansi text an empty name means the system ANSI code page when written.
+    std::string codePage;
+};
+
+struct TextFileContent {
+    std::vector<UnicodeString> lines;
+    TextFormat format;
+};
+
+inline constexpr std::u16string_view kCrLf = u"\r\n";
+
+// Splits text at CR LF, LF or CR; a final line break adds no empty line.
+std::vector<UnicodeString> SplitLines(std::u16string_view text);
+
+// Decodes the bytes of a whole text file (byte-order mark, ANSI code page, fallback).
+TextFileContent DecodeTextFile(std::string_view bytes);
+// Encodes lines as a whole text file in the given format.
+AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat& format = {},
+                          std::u16string_view lineBreak = kCrLf);
+
+// Reads a text file; a file that cannot be opened or read raises EFOpenError.
+TextFileContent ReadTextFile(const std::string& fileName);
+// Writes a text file, replacing it; a file that cannot be created raises EFCreateError, a
+// failed write EWriteError.
+void WriteTextFile(const std::string& fileName, std::span<const UnicodeString> lines, const TextFormat& format = {},
+                   std::u16string_view lineBreak = kCrLf);
+
+}  // namespace rtl

@@ -1,0 +1,139 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/exceptions.h"
+
+namespace rtl {
+namespace {
+
+// Every test starts and ends with the locale's own ANSI code page.
+class CodePageTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetAnsiCodePage(""); }
+    void TearDown() override { SetAnsiCodePage(""); }
+};
+
+std::string allBytes() {
+    std::string bytes;
+    for (int b = 0; b < 256; ++b) bytes += static_cast<char>(b);
+    return bytes;
+}
+
+TEST_F(CodePageTest, OverrideReplacesTheLocaleCodePageUntilCleared) {
+    const std::string fromLocale = AnsiCodePage();
+    ASSERT_FALSE(fromLocale.empty());
+
+    SetAnsiCodePage("windows-1252");
+    EXPECT_EQ(AnsiCodePage(), "windows-1252");
+    EXPECT_EQ(AnsiToUnicode("\x80"), u"\u20AC");
+    EXPECT_EQ(UnicodeToAnsi(u"\u20AC"), "\x80");
+
+    EXPECT_THROW(SetAnsiCodePage("no-such-code-page"), EConvertError);
+    EXPECT_EQ(AnsiCodePage(), "windows-1252");  // a rejected name changes nothing
+
+    SetAnsiCodePage("");
+    EXPECT_EQ(AnsiCodePage(), fromLocale);
+}
+
+TEST_F(CodePageTest, Utf8CodePageRoundTripsEveryCharacter) {
+    SetAnsiCodePage("UTF-8");
+    EXPECT_TRUE(IsUtf8CodePage(AnsiCodePage()));
+    const std::u16string_view text = u"a\u00E9\u00FC\u00DF\u20AC\u010D\U0001F600";
+    AnsiString bytes = UnicodeToAnsi(text);
+    EXPECT_EQ(bytes, "a\xC3\xA9\xC3\xBC\xC3\x9F\xE2\x82\xAC\xC4\x8D\xF0\x9F\x98\x80");
+    EXPECT_EQ(AnsiToUnicode(bytes.view()), text);
+    EXPECT_EQ(WideToAnsi(AnsiToWide(bytes.view())), bytes);
+}
+
+TEST_F(CodePageTest, Windows1252MapsEveryByteBothWays) {
+    std::string bytes = allBytes();
+    UnicodeString text = DecodeBytes(bytes, "windows-1252");
+    ASSERT_EQ(text.size(), bytes.size());
+    EXPECT_EQ(text[0x00], u'\0');
+    EXPECT_EQ(text[0x80], u'\u20AC');  // euro sign
+    EXPECT_EQ(text[0x81], u'\u0081');  // a gap of the code page keeps its control code
+    EXPECT_EQ(text[0x9F], u'\u0178');
+    EXPECT_EQ(text[0xE9], u'\u00E9');
+    EXPECT_EQ(EncodeChars(text.view(), "windows-1252"), bytes);
+    EXPECT_TRUE(IsValidInCodePage(bytes, "windows-1252"));
+}
+
+TEST_F(CodePageTest, CharactersTheCodePageLacksBecomeQuestionMarks) {
+    struct Case {
+        const char* codePage;
+        std::u16string_view text;
+        std::string_view expected;
+    };
+    const Case cases[] = {
+        {"windows-1252", u"a\u20AC\u010D", "a\x80?"},     // c-caron is not in Western European
+        {"ISO-8859-2", u"a\u20AC\u010D", "a?\xE8"},       // the euro is not in Latin-2
+        {"US-ASCII", u"caf\u00E9", "caf?"},
+        {"windows-1252", u"x\U0001F600y", "x?y"},         // one character, one question mark
+        {"UTF-8", u"a\xD800" "b", "a?b"},                 // an unpaired surrogate
+        {"Shift_JIS", u"\u65E5\u0161", "\x93\xFA?"},         // a double-byte code page
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeChars(c.text, c.codePage), c.expected) << c.codePage;
+    }
+    SetAnsiCodePage("US-ASCII");
+    EXPECT_EQ(UnicodeToAnsi(u"\u00FCber"), "?ber");
+}
+
+TEST_F(CodePageTest, StrictValidityOfByteSequences) {
+    struct Case {
+        std::string_view bytes;
+        const char* codePage;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"plain ASCII", "UTF-8", true},
+        {"\xC3\xA9t\xC3\xA9", "UTF-8", true},
+        {"caf\xE9", "UTF-8", false},          // a Windows-1252 e-acute
+        {"\xC0\xAF", "UTF-8", false},          // overlong form of '/'
+        {"ab\xE2\x82", "UTF-8", false},        // cut off at the end
+        {"\xED\xA0\x80", "UTF-8", false},      // an encoded surrogate
+        {"\x80", "US-ASCII", false},
+        {"\x93\xFA\x96\x7B", "Shift_JIS", true},
+        {"\x93", "Shift_JIS", false},           // a lead byte without its trail byte
+        {"", "UTF-8", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsValidInCodePage(c.bytes, c.codePage), c.valid) << c.codePage << " case " << &c - cases;
+    }
+}
+
+TEST_F(CodePageTest, DecodingInvalidUtf8SubstitutesInsteadOfFailing) {
+    EXPECT_EQ(DecodeBytes("a\xFF" "b", "UTF-8"), u"a\uFFFD" "b");
+    EXPECT_EQ(Utf8ToUtf16("\xE2\x82"), u"\uFFFD");
+}
+
+TEST_F(CodePageTest, MultiByteCodePagesConvertBothWays) {
+    const std::string_view sjis = "\x93\xFA\x96\x7B" "abc";  // "Japan" in Shift_JIS, then ASCII
+    UnicodeString text = DecodeBytes(sjis, "Shift_JIS");
+    EXPECT_EQ(text, u"\u65E5\u672C" "abc");
+    EXPECT_EQ(EncodeChars(text.view(), "Shift_JIS"), sjis);
+}
+
+TEST_F(CodePageTest, Utf8HelpersHandleLongTextAndEmptyText) {
+    std::u16string text;
+    for (int i = 0; i < 5000; ++i) text += (i % 3 == 0) ? u'\u20AC' : static_cast<char16_t>(u'a' + i % 26);
+    std::string utf8 = Utf16ToUtf8(text);
+    EXPECT_EQ(utf8.size(), 1667u * 3 + 3333u);  // 1667 euro signs of three bytes, the rest ASCII
+    EXPECT_EQ(Utf8ToUtf16(utf8), text);
+    EXPECT_TRUE(Utf16ToUtf8(u"").empty());
+    EXPECT_TRUE(Utf8ToUtf16("").empty());
+    EXPECT_TRUE(DecodeBytes("", "windows-1252").empty());
+    EXPECT_TRUE(EncodeChars(u"", "windows-1252").empty());
+}
+
+TEST_F(CodePageTest, UnknownCodePagesAreRejected) {
+    EXPECT_THROW(DecodeBytes("x", "no-such-code-page"), EConvertError);
+    EXPECT_THROW(EncodeChars(u"x", ""), EConvertError);
+    EXPECT_THROW(IsValidInCodePage("x", "no-such-code-page"), EConvertError);
+}
+
+}  // namespace
+}  // namespace rtl

@@ -1,0 +1,245 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/codepage.h"
+#include "platform/exceptions.h"
+
+namespace rtl {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory per test, and the UTF-8 locale code page that this platform usually has.
+class TextFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetAnsiCodePage("UTF-8");
+        std::string pattern = (fs::temp_directory_path() / "tavrin-text-file-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        SetAnsiCodePage("");
+        fs::remove_all(dir_);
+    }
+
+    std::string path(const char* name) const { return (dir_ / name).string(); }
+
+    std::string writeFixture(const char* name, std::string_view bytes) const {
+        std::string file = path(name);
+        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }
+
+    static std::string readBytes(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    fs::path dir_;
+};
+
+std::vector<std::u16string> texts(const std::vector<UnicodeString>& lines) {
+    std::vector<std::u16string> result;
+    for (const UnicodeString& line : lines) result.push_back(line.str());
+    return result;
+}
+
+// Bytes 0x80 to 0x9F of Windows-1252 are printable there (the euro sign is 0x80) but are not
+// valid UTF-8 on their own.
+const std::string kWindows1252Bytes =
+    "Caf\xE9 \xFC" "ber Stra\xDF" "e\r\n"
+    "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F\r\n"
+    "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F\r\n"
+    "\r\n"
+    "last line\r\n";
+
+TEST_F(TextFileTest, DetectsTheEncodingFromTheByteOrderMarkOrTheCodePage) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        TextEncoding encoding;
+        const char* codePage;
+        std::vector<std::u16string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"utf8-bom", "\xEF\xBB\xBF" "caf\xC3\xA9\r\nx\r\n", TextEncoding::Utf8Bom, "UTF-8", {u"caf\u00E9", u"x"}},
+        {"utf16-le", std::string("\xFF\xFE" "a\0\r\0\n\0\xAC\x20\x3D\xD8\x00\xDE", 14), TextEncoding::Utf16LE,
+         "UTF-16LE", {u"a", u"\u20AC\U0001F600"}},
+        {"utf16-be", std::string("\xFE\xFF\0a\0\r\0\n\x20\xAC\xD8\x3D\xDE\x00", 14), TextEncoding::Utf16BE,
+         "UTF-16BE", {u"a", u"\u20AC\U0001F600"}},
+        {"ansi-utf8", "\xC5\xA0ibenik\nZadar", TextEncoding::Ansi, "UTF-8", {u"\u0160ibenik", u"Zadar"}},
+        {"windows-1252", "caf\xE9\r\n\x80 5", TextEncoding::Windows1252Fallback, "windows-1252",
+         {u"caf\u00E9", u"\u20AC 5"}},
+        {"bom-only", "\xEF\xBB\xBF", TextEncoding::Utf8Bom, "UTF-8", {}},
+        {"empty", "", TextEncoding::Ansi, "UTF-8", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFileContent content = ReadTextFile(writeFixture(c.name, c.bytes));
+        EXPECT_EQ(content.format.encoding, c.encoding);
+        EXPECT_EQ(content.format.codePage, c.codePage);
+        EXPECT_EQ(texts(content.lines), c.lines);
+    }
+}
+
+TEST_F(TextFileTest, AValidFileInANonUtf8AnsiCodePageIsNoFallback) {
+    SetAnsiCodePage("windows-1252");
+    TextFileContent content = ReadTextFile(writeFixture("latin", "na\xEFve\r\n"));
+    EXPECT_EQ(content.format.encoding, TextEncoding::Ansi);
+    EXPECT_EQ(content.format.codePage, "windows-1252");
+    EXPECT_EQ(texts(content.lines), std::vector<std::u16string>{u"na\u00EFve"});
+}
+
+TEST_F(TextFileTest, EveryLineBreakFormEndsALine) {
+    struct Case {
+        std::u16string_view text;
+        std::vector<std::u16string> lines;
+    };
+    const std::vector<Case> cases = {
+        {u"a\r\nb", {u"a", u"b"}},
+        {u"a\nb", {u"a", u"b"}},
+        {u"a\rb", {u"a", u"b"}},
+        {u"a\r\nb\nc\rd", {u"a", u"b", u"c", u"d"}},
+        {u"a\n\rb", {u"a", u"", u"b"}},    // LF then CR are two breaks
+        {u"a\r\r\nb", {u"a", u"", u"b"}},
+        {u"a\r\n", {u"a"}},                 // a final break adds no empty line
+        {u"a\n\n", {u"a", u""}},
+        {u"\r\n", {u""}},
+        {u"no break", {u"no break"}},
+        {u"", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(texts(SplitLines(c.text)), c.lines) << "case " << &c - cases.data();
+    }
+    // The same rules apply to a file's bytes.
+    EXPECT_EQ(texts(DecodeTextFile("x\ry\r\nz\n").lines), (std::vector<std::u16string>{u"x", u"y", u"z"}));
+}
+
+TEST_F(TextFileTest, AWindows1252FileReadOnAUtf8LocaleIsWrittenBackByteForByte) {
+    std::string file = writeFixture("western.kvps", kWindows1252Bytes);
+    TextFileContent content = ReadTextFile(file);
+    ASSERT_EQ(content.format.encoding, TextEncoding::Windows1252Fallback);
+    ASSERT_EQ(content.lines.size(), 5u);
+    EXPECT_EQ(content.lines[0], u"Caf\u00E9 \u00FCber Stra\u00DFe");
+    EXPECT_EQ(content.lines[1][0], u'\u20AC');
+    EXPECT_EQ(content.lines[3], u"");
+
+    WriteTextFile(file, content.lines, content.format);
+    EXPECT_EQ(readBytes(file), kWindows1252Bytes);
+}
+
+TEST_F(TextFileTest, FilesWithCrLfLineEndsSurviveAReadWriteCycleInEveryEncoding) {
+    const std::string fixtures[] = {
+        "\xEF\xBB\xBF" "\xC4\x8D\xC4\x87\r\n\r\nend\r\n",
+        std::string("\xFF\xFE\x0D\x01\r\0\n\0\x3D\xD8\r\0\n\0", 14),  // with an unpaired surrogate
+        std::string("\xFE\xFF\x01\x0D\0\r\0\n", 8),
+        "\xC5\xBE" "aba\r\n",
+        kWindows1252Bytes,
+    };
+    int index = 0;
+    for (const std::string& bytes : fixtures) {
+        std::string file = writeFixture(("round-trip-" + std::to_string(index++)).c_str(), bytes);
+        TextFileContent content = ReadTextFile(file);
+        WriteTextFile(file, content.lines, content.format);
+        EXPECT_EQ(readBytes(file), bytes) << "fixture " << index - 1;
+    }
+}
+
+TEST_F(TextFileTest, WritingPutsTheByteOrderMarkFirstAndEndsEveryLine) {
+    const std::vector<UnicodeString> lines = {u"\u010Dvor", u"", u"\u20AC"};
+    struct Case {
+        TextFormat format;
+        std::u16string_view lineBreak;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{TextEncoding::Utf8Bom, "UTF-8"}, kCrLf, "\xEF\xBB\xBF\xC4\x8Dvor\r\n\r\n\xE2\x82\xAC\r\n"},
+        {{TextEncoding::Utf16LE, "UTF-16LE"}, kCrLf,
+         std::string("\xFF\xFE\x0D\x01v\0o\0r\0\r\0\n\0\r\0\n\0\xAC\x20\r\0\n\0", 24)},
+        {{TextEncoding::Utf16BE, "UTF-16BE"}, u"\n", std::string("\xFE\xFF\x01\x0D\0v\0o\0r\0\n\0\n\x20\xAC\0\n", 18)},
+        {{TextEncoding::Ansi, "UTF-8"}, u"\n", "\xC4\x8Dvor\n\n\xE2\x82\xAC\n"},
+        // Characters that Windows-1252 lacks are written as '?'.
+        {{TextEncoding::Windows1252Fallback, "windows-1252"}, kCrLf, "?vor\r\n\r\n\x80\r\n"},
+        {{TextEncoding::Ansi, "ISO-8859-2"}, kCrLf, "\xE8vor\r\n\r\n?\r\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EncodeTextFile(lines, c.format, c.lineBreak).str(), c.expected) << c.format.codePage;
+    }
+    EXPECT_EQ(EncodeTextFile({}, {TextEncoding::Utf16LE, "UTF-16LE"}).str(), "\xFF\xFE");
+    EXPECT_TRUE(EncodeTextFile({}, {}).empty());
+}
+
+TEST_F(TextFileTest, AnsiTextWithoutACodePageUsesTheCurrentAnsiCodePage) {
+    const std::vector<UnicodeString> lines = {u"\u00E9"};
+    EXPECT_EQ(EncodeTextFile(lines, {}).str(), "\xC3\xA9\r\n");
+    SetAnsiCodePage("windows-1252");
+    EXPECT_EQ(EncodeTextFile(lines, {}).str(), "\xE9\r\n");
+}
+
+TEST_F(TextFileTest, LfAndUnterminatedFilesAreWrittenWithCrLfAfterEveryLine) {
+    std::string file = writeFixture("unix.txt", "one\ntwo");
+    TextFileContent content = ReadTextFile(file);
+    WriteTextFile(file, content.lines, content.format);
+    EXPECT_EQ(readBytes(file), "one\r\ntwo\r\n");
+}
+
+TEST_F(TextFileTest, FilesThatCannotBeOpenedRaiseTheFileErrors) {
+    const std::string missing = path("missing.txt");
+    try {
+        ReadTextFile(missing);
+        ADD_FAILURE() << "reading a missing file succeeded";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Unable to open file \"" + missing + "\": No such file or directory");
+    }
+    try {
+        ReadTextFile(dir_.string());
+        ADD_FAILURE() << "reading a directory succeeded";
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(e.Message(), "Unable to open file \"" + dir_.string() + "\": Is a directory");
+    }
+    const std::string unwritable = path("no-such-dir/out.txt");
+    try {
+        WriteTextFile(unwritable, std::vector<UnicodeString>{u"x"});
+        ADD_FAILURE() << "writing into a missing directory succeeded";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Unable to create file \"" + unwritable + "\": No such file or directory");
+    }
+    EXPECT_FALSE(fs::exists(unwritable));
+}
+
+TEST_F(TextFileTest, AFailedWriteRaisesTheStreamWriteError) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
+    try {
+        WriteTextFile("/dev/full", std::vector<UnicodeString>{u"x"});
+        ADD_FAILURE() << "writing to a full device succeeded";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Stream write error");
+    }
+}
+
+TEST_F(TextFileTest, ReadsFilesWhoseSizeIsNotKnownInAdvance) {
+    if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "/proc is not mounted";
+    TextFileContent content = ReadTextFile("/proc/self/status");
+    ASSERT_FALSE(content.lines.empty());
+    EXPECT_EQ(content.lines[0].substr(0, 5), u"Name:");
+}
+
+TEST_F(TextFileTest, ReadsLargeFilesCompletely) {
+    std::string bytes;
+    for (int i = 0; i < 20000; ++i) bytes += "line " + std::to_string(i) + "\r\n";
+    TextFileContent content = ReadTextFile(writeFixture("large.csv", bytes));
+    ASSERT_EQ(content.lines.size(), 20000u);
+    EXPECT_EQ(content.lines[19999], u"line 19999");
+}
+
+}  // namespace
+}  // namespace rtl
