@@ -1,0 +1,274 @@
+// TPSPascalCompiler: turns one script text into a bytecode image and debug data, collecting
+// messages on the way. Its operations are spread over several files by concern:
+//   compiler.cpp             lifecycle, the compilation driver, messages, hooks
+//   type_registry.cpp        default types, type registration, UseType, FindType
+//   type_declaration.cpp     the type grammar (script type sections and AddTypeS)
+//   declaration_strings.cpp  host declaration strings (AddFunction, AddDelphiFunction, grammar B)
+//   type_rules.cpp           TypesAssignable and literal typing
+//   variable_registry.cpp    constants and variables registered by the host, TPSConstant setters
+//   declarations.cpp         program structure: sections, uses, const/type/var/label, procedures
+//   constant_expression.cpp  constant expressions and their folding
+//   builtin_declarations.cpp the declarations every compilation starts with
+//   host_interfaces.cpp      host interfaces
+//   image_writer.cpp         writing the image from the registries
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/compiler/compile_types.h"
+#include "engine/compiler/host_interfaces.h"
+#include "engine/compiler/messages.h"
+#include "engine/compiler/tokenizer.h"
+
+namespace ps {
+
+enum TPSVariableType : std::uint8_t { ivtGlobal = 0, ivtParam = 1, ivtVariable = 2 };
+
+enum TPSSubOptType : std::uint8_t {
+    tMainBegin = 0,
+    tProcBegin = 1,
+    tSubBegin = 2,
+    tOneLiner = 3,
+    tifOneliner = 4,
+    tRepeat = 5,
+    tTry = 6,
+    tTryEnd = 7,
+};
+
+// A block being compiled.
+struct TPSBlockInfo {
+    TPSBlockInfo* FOwner = nullptr;
+    std::vector<void*> FWithList;  // active `with` subjects (filled by the statement compiler)
+    std::uint32_t FProcNo = 0;
+    TPSInternalProcedure* FProc = nullptr;
+    TPSSubOptType FSubType = tMainBegin;
+};
+
+// The result of parsing a constant expression: a value or nothing (the error is reported).
+using TKrRVariantPtr = std::unique_ptr<TKrRVariant>;
+
+class TPSPascalCompiler {
+public:
+    // Hooks (all optional; the compiler is the first argument).
+    using TPSOnUses = std::function<bool(TPSPascalCompiler&, const AnsiString& name)>;
+    using TPSOnExportCheck = std::function<bool(TPSPascalCompiler&, TPSInternalProcedure&, const AnsiString& procDecl)>;
+    using TPSOnExternalProc = std::function<TPSRegProc*(TPSPascalCompiler&, TPSParametersDecl& decl,
+                                                        const AnsiString& name, const AnsiString& external)>;
+    using TPSOnUseVariable = std::function<void(TPSPascalCompiler&, TPSVariableType, std::int32_t varNo,
+                                                std::uint32_t procNo, std::uint32_t position,
+                                                const AnsiString& propData)>;
+    using TPSOnWriteLine = std::function<bool(TPSPascalCompiler&, std::uint32_t position)>;
+    using TPSOnTranslateLineInfo = std::function<void(TPSPascalCompiler&, std::uint32_t& pos, std::uint32_t& row,
+                                                      std::uint32_t& col, AnsiString& fileName)>;
+    using TPSOnFunction = std::function<void(const AnsiString& name, std::uint32_t pos, std::uint32_t row,
+                                             std::uint32_t col)>;
+    using TPSOnNotify = std::function<bool(TPSPascalCompiler&)>;
+    using TPSOnCleanup = std::function<void(TPSPascalCompiler&)>;
+
+    TPSPascalCompiler();
+    ~TPSPascalCompiler();
+    TPSPascalCompiler(const TPSPascalCompiler&) = delete;
+    TPSPascalCompiler& operator=(const TPSPascalCompiler&) = delete;
+
+    // ---- lifecycle and results (compiler.cpp) ----
+    bool Compile(const AnsiString& s);
+    bool GetOutput(AnsiString& s) const;
+    bool GetDebugOutput(AnsiString& s) const;
+    void Clear();
+
+    TPSPascalCompilerMessage* MakeError(const AnsiString& module, TPSPascalCompilerErrorType kind,
+                                        const AnsiString& param);
+    TPSPascalCompilerMessage* MakeWarning(const AnsiString& module, TPSPascalCompilerWarningType kind,
+                                          const AnsiString& param);
+    TPSPascalCompilerMessage* MakeHint(const AnsiString& module, TPSPascalCompilerHintType kind,
+                                       const AnsiString& param);
+    std::size_t MsgCount() const { return FMessages.size(); }
+    TPSPascalCompilerMessage* Msg(std::size_t i) const { return FMessages[i].get(); }
+
+    // Objects freed by the next Clear.
+    template <typename T>
+    T* AddToFreeList(std::unique_ptr<T> obj) {
+        T* raw = obj.get();
+        FAutoFreeList.emplace_back(std::shared_ptr<T>(std::move(obj)));
+        return raw;
+    }
+
+    // Procedure number of a name (script and used host procedures newest first, then the
+    // registered host procedures, appending the first match); -1 if absent.
+    std::int32_t FindProc(const AnsiString& name);
+    // The declaration of a host procedure of that name, making it used; nullptr if none.
+    TPSParametersDecl* UseExternalProc(const AnsiString& name);
+
+    TPSAttributeType* AddAttributeType();
+    TPSAttributeType* FindAttributeType(const AnsiString& name);
+
+    // ---- type registration (type_registry.cpp, type_declaration.cpp) ----
+    TPSType* AddType(const AnsiString& name, std::uint8_t baseType);
+    TPSType* AddTypeS(const AnsiString& name, const AnsiString& decl);
+    TPSType* AddTypeCopy(const AnsiString& name, TPSType* typeNo);
+    TPSType* AddTypeCopyN(const AnsiString& name, const AnsiString& fType);
+    TPSType* FindType(const AnsiString& name);  // newest first, aliases resolved; never raises
+
+    // ---- host procedures (declaration_strings.cpp) ----
+    TPSRegProc* AddFunction(const AnsiString& header);
+    TPSRegProc* AddDelphiFunction(const AnsiString& decl);
+    AnsiString MakeDecl(const TPSParametersDecl& decl) const;
+
+    // ---- constants and variables registered by the host (variable_registry.cpp) ----
+    TPSConstant* AddConstant(const AnsiString& name, TPSType* fType);
+    TPSConstant* AddConstantN(const AnsiString& name, const AnsiString& fType);
+    TPSVar* AddVariable(const AnsiString& name, TPSType* fType);
+    TPSVar* AddVariableN(const AnsiString& name, const AnsiString& fType);
+    TPSVar* AddUsedVariable(const AnsiString& name, TPSType* fType);
+    TPSVar* AddUsedVariableN(const AnsiString& name, const AnsiString& fType);
+    TPSVar* AddUsedPtrVariable(const AnsiString& name, TPSType* fType);
+    TPSVar* AddUsedPtrVariableN(const AnsiString& name, const AnsiString& fType);
+
+    // ---- host interfaces (host_interfaces.cpp) ----
+    TPSInterface* AddInterface(TPSInterface* inheritedFrom, const TGUID& guid, const AnsiString& name);
+    TPSInterface* FindInterface(const AnsiString& name);  // raises "Unknown interface: %s"
+
+    // ---- registries by position ----
+    std::size_t GetTypeCount() const { return FTypes.size(); }
+    TPSType* GetType(std::size_t i) const { return FTypes[i].get(); }
+    std::size_t GetVarCount() const { return FVars.size(); }
+    TPSVar* GetVar(std::size_t i) const { return FVars[i].get(); }
+    std::size_t GetProcCount() const { return FProcs.size(); }
+    TPSProcedure* GetProc(std::size_t i) const { return FProcs[i].get(); }
+    std::size_t GetConstCount() const { return FConstants.size(); }
+    TPSConstant* GetConst(std::size_t i) const { return FConstants[i].get(); }
+    std::size_t GetRegProcCount() const { return FRegProcs.size(); }
+    TPSRegProc* GetRegProc(std::size_t i) const { return FRegProcs[i].get(); }
+
+    // ---- properties ----
+    void* ID() const { return FID; }
+    void SetID(void* id) { FID = id; }
+    bool IsUnit() const { return FIsUnit; }
+    const AnsiString& UnitName() const { return FUnitName; }
+    bool AllowNoBegin = false;
+    bool AllowNoEnd = false;
+    bool AllowUnit = false;
+    bool BooleanShortCircuit = false;
+    bool UTF8Decode = false;
+
+    TPSOnUses OnUses;
+    TPSOnExportCheck OnExportCheck;
+    TPSOnExternalProc OnExternalProc;
+    TPSOnUseVariable OnUseVariable;
+    TPSOnWriteLine OnWriteLine;
+    TPSOnTranslateLineInfo OnTranslateLineInfo;
+    TPSOnFunction OnFunctionStart;
+    TPSOnFunction OnFunctionEnd;
+    TPSOnNotify OnBeforeOutput;
+    TPSOnCleanup OnBeforeCleanup;
+
+    // True while a compilation runs (the registries exist); registration needs it.
+    bool InCompilation() const { return FProcsPresent; }
+
+    // ================= engine-internal operations, shared between the compiler's files ===========
+
+    // Raises ZORCompilerException "This function can only be called from within the OnUses event"
+    // when no compilation runs.
+    void CheckInCompilation() const;
+
+    // -- types (type_registry.cpp) --
+    void DefineDefaultTypes();
+    // Marks a type (alias resolved) and its parts used and numbers it; returns the resolved type.
+    TPSType* UseType(TPSType* type);
+    // The first registered type of exactly class TPSType with that base code (new if none), used.
+    TPSType* AnonymousBaseType(std::uint8_t baseType);
+    // Earliest registered type of that upper-case name (aliases resolved); nullptr if none.
+    TPSType* FindTypeOldestFirst(const AnsiString& upperName);
+    // Appends a type object to the registry and returns it.
+    TPSType* RegisterType(std::unique_ptr<TPSType> type);
+    // The internal open-array type for an element type ("array of const" when element is nullptr
+    // and isConst is set), created on first use; nullptr for an unsupported element type.
+    TPSType* OpenArrayType(TPSType* element, bool isConst);
+
+    // -- the type grammar (type_declaration.cpp) --
+    // Parses a type at the parser's current token. `name` empty: anonymous (or the found type).
+    // Errors are reported only when `parser` is the compiler's own parser. On that parser the
+    // new named type takes `namePos` (where its name stands in the type section); anonymous
+    // types take the position of their first token.
+    TPSType* ParseTypeDeclaration(TPSPascalParser& parser, const AnsiString& name, const AnsiString& originalName,
+                                  const TPSDeclarePosition& namePos = TPSDeclarePosition());
+
+    // -- declaration strings (declaration_strings.cpp) --
+    // Grammar B. `className` non-empty allows "constructor". On success fills the name and decl.
+    bool ParseProcedureHeader(TPSPascalParser& parser, const AnsiString& className, TPSType* classType,
+                              AnsiString& orgName, TPSParametersDecl& decl, bool* isConstructor);
+    // Property declaration string: "Type [IndexType ...]"; false if a name is unknown.
+    bool ParsePropertyDeclaration(const AnsiString& text, TPSParametersDecl& decl);
+
+    // -- type rules (type_rules.cpp) --
+    bool TypesAssignable(TPSType* dest, TPSType* source, bool allowEnumIntegerMix = false);
+
+    // -- constant expressions (constant_expression.cpp) --
+    TKrRVariantPtr ReadConstant(TPSPascalParser& parser);
+    // A new compile-time value of a type.
+    TKrRVariantPtr NewVariant(TPSType* type);
+
+    // Calls OnUses for a unit name (upper-cased). False, or an exception from the hook (whose
+    // message becomes an ecCustomError), fails the compilation. (compiler.cpp)
+    bool CallOnUses(const AnsiString& upperName);
+
+    // -- declarations (declarations.cpp) --
+    bool ProcessSections();
+    // End-of-procedure label check: a label never placed gives ecUnSetLabel; otherwise every
+    // recorded goto is patched. False after reporting an error.
+    bool ResolveLabels(TPSInternalProcedure& proc);
+    // The statement part of a block, from its "begin" to the closing "end" and the token that
+    // must follow ("." after the main block, ";" after a procedure body); the code ends with
+    // opReturn. False after reporting an error.
+    bool ProcessBlock(TPSBlockInfo& block);
+    bool IsDuplicateGlobal(const AnsiString& upperName, bool checkTypes, bool checkProcs, bool checkVars,
+                           bool checkConsts);
+
+    // -- built-ins (builtin_declarations.cpp) --
+    void DefineBuiltinDeclarations();
+
+    // -- output (image_writer.cpp) --
+    bool WriteImage();
+
+    // ================= state =================
+    TPSType* FAnyString = nullptr;
+    AnsiString FUnitName;
+    void* FID = nullptr;
+    TPSType* FDefaultBoolType = nullptr;
+    std::vector<std::unique_ptr<TPSRegProc>> FRegProcs;
+    std::vector<std::unique_ptr<TPSConstant>> FConstants;
+    std::vector<std::unique_ptr<TPSProcedure>> FProcs;
+    std::vector<std::unique_ptr<TPSType>> FTypes;
+    std::vector<std::unique_ptr<TPSAttributeType>> FAttributeTypes;
+    std::vector<std::unique_ptr<TPSVar>> FVars;
+    AnsiString FOutput;
+    TPSPascalParser FParser;
+    bool FParserHadError = false;
+    std::vector<std::unique_ptr<TPSPascalCompilerMessage>> FMessages;
+    bool FIsUnit = false;
+    AnsiString FDebugOutput;
+    std::vector<std::uint32_t> FContinueOffsets;
+    std::vector<std::uint32_t> FBreakOffsets;
+    std::vector<std::shared_ptr<void>> FAutoFreeList;
+    std::vector<std::unique_ptr<TPSCompileTimeClass>> FClasses;
+    std::int32_t FWithCount = 0;
+    std::int32_t FTryCount = 0;
+    std::int32_t FExceptFinallyCount = 0;
+    std::int32_t fInCompile = 0;
+    std::vector<std::unique_ptr<TPSInterface>> FInterfaces;
+    std::uint32_t FCurrUsedTypeNo = 0;
+    std::unique_ptr<TPSBlockInfo> FGlobalBlock;
+    bool FProcsPresent = false;
+    bool FOutputReady = false;
+
+private:
+    void CreateRegistries();
+    void FreeRegistries();
+    void OnParserErrorHandler(TPSParserErrorKind kind);
+    bool FinishCompilation();
+};
+
+}  // namespace ps
