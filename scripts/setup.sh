@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing Tavrin need.
-# Idempotent: when every package is already there it only checks and returns.
+# Installs the Debian packages and locales that building and testing Tavrin need.
+# Idempotent: when everything is already there it only checks and returns.
 set -euo pipefail
+
+as_root=()
+if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 
 packages=(
   g++ clang cmake ninja-build pkg-config
@@ -18,9 +21,21 @@ done
 
 if ((${#missing[@]})); then
   echo "setup: installing ${missing[*]}"
-  sudo_cmd=()
-  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Locales that the regional-settings tests read (the tool's own texts are Croatian).
+wanted_locales=(hr_HR.UTF-8 de_DE.UTF-8 en_US.UTF-8)
+generate=0
+for l in "${wanted_locales[@]}"; do
+  if ! locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}"; then
+    generate=1
+    grep -qx "$l UTF-8" /etc/locale.gen 2>/dev/null || echo "$l UTF-8" | "${as_root[@]}" tee -a /etc/locale.gen >/dev/null
+  fi
+done
+if ((generate)); then
+  echo "setup: generating locales ${wanted_locales[*]}"
+  "${as_root[@]}" locale-gen >/dev/null
 fi

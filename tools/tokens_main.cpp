@@ -5,9 +5,8 @@
 #include <string>
 
 #include "engine/compiler/tokenizer.h"
-#include "platform/codepage.h"
 #include "platform/exceptions.h"
-#include "platform/text_file.h"
+#include "tools/script_file.h"
 
 namespace {
 
@@ -57,13 +56,7 @@ int main(int argc, char** argv) {
 
     rtl::AnsiString text;
     try {
-        rtl::TextFileContent file = rtl::ReadTextFile(path);
-        std::u16string joined;
-        for (const auto& line : file.lines) {
-            joined.append(line.view());
-            joined.append(u"\r\n");
-        }
-        text = rtl::UnicodeToAnsi(joined);
+        text = tav::ReadScriptText(path);
     } catch (const rtl::Exception& e) {
         std::fprintf(stderr, "tavrin-tokens: %s\n", e.what());
         return 2;

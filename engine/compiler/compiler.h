@@ -10,7 +10,11 @@
 //   constant_expression.cpp  constant expressions and their folding
 //   builtin_declarations.cpp the declarations every compilation starts with
 //   host_interfaces.cpp      host interfaces
+//   host_classes.cpp         host classes (compatibility)
 //   image_writer.cpp         writing the image from the registries
+// and helpers of their own: signature_reader (parameter lists and results of declarations),
+// literals (literal typing), constant_folding (compile-time arithmetic), constant_encoding
+// (constants in the image's encoding), procedure_labels (label and goto entries).
 #pragma once
 
 #include <cstdint>

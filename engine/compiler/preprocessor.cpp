@@ -301,7 +301,11 @@ void TPSPreProcessor::Clear() {
 }
 
 void TPSPreProcessor::PreProcess(const AnsiString& fileName, AnsiString& output) {
-    FCurrentDefines = FDefines;
+    // Each run starts from the platform symbols plus the host's Defines. Taking Defines alone
+    // would lose WIN32 and the other platform symbols that every script may test for.
+    FCurrentDefines.Clear();
+    for (const char* symbol : kDefaultSymbols) FCurrentDefines.Add(symbol);
+    for (std::size_t i = 0; i < FDefines.Count(); ++i) FCurrentDefines.Add(FDefines[i]);
     // A run that failed may have left conditionals open; they do not belong to this run.
     FDefineState.Clear();
     FAddedPosition = 0;

@@ -283,10 +283,11 @@ TEST(PreProcessorSymbols, DefineListUpperCasesAndIgnoresDuplicates) {
     EXPECT_EQ(list.Count(), 1u);
 }
 
-TEST_F(PreProcessorTest, EachRunStartsFromDefines) {
-    // The current symbols are replaced by Defines, so the defaults are gone and a symbol
-    // defined by one run is not seen by the next.
-    EXPECT_EQ(Run("{$IFDEF WIN32}a{$ENDIF}"), std::string(14, ' ') + " " + std::string(8, ' '));
+TEST_F(PreProcessorTest, EachRunStartsFromPlatformSymbolsAndDefines) {
+    // The platform symbols stay defined in every run; a symbol defined by one run is not
+    // seen by the next, one in Defines is.
+    EXPECT_EQ(Run("{$IFDEF WIN32}a{$ENDIF}"), std::string(14, ' ') + "a" + std::string(8, ' '));
+    EXPECT_EQ(Run("{$IFNDEF MSWINDOWS}a{$ENDIF}"), std::string(19, ' ') + " " + std::string(8, ' '));
     Run("{$DEFINE X}");
     EXPECT_TRUE(pp.CurrentDefines().Contains("X"));
     EXPECT_EQ(Run("{$IFDEF X}a{$ENDIF}"), std::string(19, ' '));
