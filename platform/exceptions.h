@@ -1,7 +1,7 @@
 // The platform's error classes. `Exception` is the general error that carries a message text;
 // the subclasses tell apart the failures that callers handle differently (conversion, integer
 // and floating-point division by zero, other floating-point failures, list indexes, files and
-// streams, automation, regular expressions).
+// streams, Variants, automation, regular expressions).
 #pragma once
 
 #include <exception>
@@ -70,6 +70,15 @@ public:
     EInOutError(AnsiString message, int errorCode) : Exception(std::move(message)), ErrorCode(errorCode) {}
     int ErrorCode;
 };
+
+// Variant failures: a value that cannot take the requested type, an operator that does not
+// apply to the operands, and the Variant array errors.
+RTL_DECLARE_EXCEPTION(EVariantError, Exception);
+RTL_DECLARE_EXCEPTION(EVariantTypeCastError, EVariantError);
+RTL_DECLARE_EXCEPTION(EVariantInvalidOpError, EVariantError);
+RTL_DECLARE_EXCEPTION(EVariantBadIndexError, EVariantError);
+RTL_DECLARE_EXCEPTION(EVariantInvalidArgError, EVariantError);
+RTL_DECLARE_EXCEPTION(EVariantArrayCreateError, EVariantError);
 
 // Automation (late-bound dispatch) failures.
 RTL_DECLARE_EXCEPTION(EOleError, Exception);

@@ -150,6 +150,11 @@ public:
         addRef(s.chars_);
         return s;
     }
+    // The text of a raw pointer without taking a reference.
+    static view_type viewRaw(const void* raw) noexcept {
+        const auto* chars = static_cast<const CharT*>(raw);
+        return chars ? view_type(chars, header(const_cast<CharT*>(chars))->length) : view_type();
+    }
     // Gives up this holder's reference without releasing it and returns the raw pointer.
     void* detachRaw() noexcept {
         void* raw = chars_;

@@ -76,6 +76,11 @@ WideString& WideString::operator=(WideString&& other) noexcept {
 
 std::size_t WideString::size() const noexcept { return chars_ ? *prefixOf(chars_) : 0; }
 
+WideString::view_type WideString::viewRaw(const void* raw) noexcept {
+    const auto* chars = static_cast<const char16_t*>(raw);
+    return chars ? view_type(chars, *prefixOf(chars)) : view_type();
+}
+
 void WideString::release() noexcept {
     if (!chars_) return;
     std::free(prefixOf(chars_));

@@ -68,6 +68,8 @@ public:
     static WideString adoptRaw(void* raw) noexcept;
     static WideString copyRaw(const void* raw);
     void* detachRaw() noexcept;
+    // The text of a raw block without taking it over.
+    static view_type viewRaw(const void* raw) noexcept;
 
     friend bool operator==(const WideString& a, const WideString& b) noexcept { return a.view() == b.view(); }
     friend bool operator==(const WideString& a, view_type b) noexcept { return a.view() == b; }
