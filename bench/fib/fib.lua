@@ -1,0 +1,12 @@
+-- Recursive Fibonacci: measures the cost of function calls and returns.
+local N = 34
+
+local function fib(n)
+  if n < 2 then
+    return n
+  else
+    return fib(n - 1) + fib(n - 2)
+  end
+end
+
+print(fib(N))
