@@ -12,6 +12,13 @@
 //   host_interfaces.cpp      host interfaces
 //   host_classes.cpp         host classes (compatibility)
 //   image_writer.cpp         writing the image from the registries
+//   values.h/.cpp            the value tree of expressions
+//   expressions.cpp          expression parsing, name resolution, postfix operations, folding
+//   expression_types.cpp     operator typing (BinaryResultType) and argument checks
+//   codegen.h/.cpp           operands, temporaries, materialisation, assignments, calls
+//   statements.cpp           statement parsing and lowering (ProcessBlock)
+//   member_imports.cpp       imports made for interface methods and nil assignments
+//   debug_writer.cpp         the debug data written beside the code
 // and helpers of their own: signature_reader (parameter lists and results of declarations),
 // literals (literal typing), constant_folding (compile-time arithmetic), constant_encoding
 // (constants in the image's encoding), procedure_labels (label and goto entries).
@@ -236,6 +243,22 @@ public:
 
     // -- output (image_writer.cpp) --
     bool WriteImage();
+
+    // ---- expressions, statements, code generation ----
+    // ProcessBlock (declared with the declarations above) is implemented in statements.cpp.
+    // Debug data (debug_writer.cpp): at a procedure body's "begin" the parameter and local
+    // names; a position record for the current token before a statement's code; the procedure
+    // and global variable name tables when the image is written.
+    void WriteDebugProcedureNames(const TPSInternalProcedure& proc, std::uint32_t procNo);
+    void WriteDebugPosition(std::uint32_t procNo, const TPSInternalProcedure& proc);
+    void WriteDebugNameTables();
+    // Imports made for members (member_imports.cpp): an unnamed host registration carrying the
+    // import text, appended to the procedures; the procedure number is returned and cached in
+    // the member.
+    std::uint32_t AddMemberImport(const AnsiString& importDecl, const TPSParametersDecl& decl);
+    // The nil-assignment import of a class or interface type.
+    std::uint32_t NilImport(TPSType& type);
+    std::uint32_t InterfaceMethodImport(TPSInterfaceMethod& method);
 
     // ================= state =================
     TPSType* FAnyString = nullptr;

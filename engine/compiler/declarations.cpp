@@ -652,6 +652,7 @@ bool DeclarationReader::ReadProcedureBody(TPSInternalProcedure& proc, std::uint3
             return Error(ecBeginExpected);
         }
     }
+    c_.WriteDebugProcedureNames(proc, procNo);
     EmitLocalPushes(proc);
     TPSBlockInfo block;
     block.FOwner = c_.FGlobalBlock.get();
@@ -689,35 +690,6 @@ void DeclarationReader::HintUnusedLocals(TPSInternalProcedure& proc) {
 }  // namespace
 
 bool TPSPascalCompiler::ProcessSections() { return DeclarationReader(*this).ReadSections(); }
-
-// A block holds empty statements only: any other statement is reported as a syntax error.
-bool TPSPascalCompiler::ProcessBlock(TPSBlockInfo& block) {
-    FParser.Next();
-    for (;;) {
-        switch (FParser.CurrTokenID()) {
-            case CSTI_SemiColon:
-                FParser.Next();
-                break;
-            case CSTI_EOF:
-                MakeError("", ecUnexpectedEndOfFile, "");
-                return false;
-            case CSTII_end: {
-                block.FProc->Data += static_cast<char>(opReturn);
-                FParser.Next();
-                const bool mainBlock = block.FSubType == tMainBegin;
-                if (FParser.CurrTokenID() != (mainBlock ? CSTI_Period : CSTI_SemiColon)) {
-                    MakeError("", mainBlock ? ecPeriodExpected : ecSemicolonExpected, "");
-                    return false;
-                }
-                FParser.Next();
-                return true;
-            }
-            default:
-                MakeError("", ecSyntaxError, "");
-                return false;
-        }
-    }
-}
 
 bool TPSPascalCompiler::ResolveLabels(TPSInternalProcedure& proc) {
     for (std::uint32_t i = 0; i < proc.Labels.Count(); ++i) {

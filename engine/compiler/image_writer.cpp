@@ -95,6 +95,8 @@ bool TPSPascalCompiler::WriteImage() {
         }
     }
 
+    WriteDebugNameTables();
+
     ByteWriter out;
     out.writeBytes(ImageMagic);
     out.writeU32(ImageVersionWritten);

@@ -1,0 +1,86 @@
+// The debug data written beside the code: per procedure its parameter and local names, a
+// position record before each statement's code, and at the end the procedure and global
+// variable name tables. Integers are uint32 little-endian; a name list is each name followed by
+// byte 1, closed by byte 0.
+#include "engine/common/byte_io.h"
+#include "engine/compiler/compiler.h"
+
+namespace ps {
+
+namespace {
+
+enum DebugRecordKind : std::uint8_t {
+    kProcedureNames = 0,
+    kGlobalVariableNames = 1,
+    kParameterNames = 2,
+    kLocalVariableNames = 3,
+    kPosition = 4,
+};
+
+constexpr std::uint8_t kNameEnd = 1;
+constexpr std::uint8_t kListEnd = 0;
+
+void WriteName(ByteWriter& out, std::string_view name) {
+    out.writeBytes(name);
+    out.writeU8(kNameEnd);
+}
+
+// The name under which a procedure is listed: empty for the main program, the declared
+// spelling of a script procedure, the registered spelling of a host procedure.
+AnsiString DebugProcedureName(const TPSProcedure& proc) {
+    if (auto* internal = dynamic_cast<const TPSInternalProcedure*>(&proc)) {
+        return internal->Name == MainProcName ? AnsiString() : internal->OriginalName;
+    }
+    const TPSRegProc* registration = static_cast<const TPSExternalProcedure&>(proc).RegProc;
+    return registration ? registration->OrgName : AnsiString();
+}
+
+}  // namespace
+
+void TPSPascalCompiler::WriteDebugProcedureNames(const TPSInternalProcedure& proc, std::uint32_t procNo) {
+    ByteWriter out;
+    out.writeU8(kParameterNames);
+    out.writeU32(procNo);
+    if (proc.Decl.Result) WriteName(out, "Result");
+    for (const TPSParameterDecl& param : proc.Decl.Params) WriteName(out, param.OrgName.view());
+    out.writeU8(kListEnd);
+    out.writeU8(kLocalVariableNames);
+    out.writeU32(procNo);
+    for (const auto& local : proc.ProcVars) {
+        if (!local->Name.empty()) WriteName(out, local->OrgName.view());
+    }
+    out.writeU8(kListEnd);
+    FDebugOutput += std::string_view(out.bytes());
+}
+
+void TPSPascalCompiler::WriteDebugPosition(std::uint32_t procNo, const TPSInternalProcedure& proc) {
+    std::uint32_t position = FParser.CurrTokenPos();
+    std::uint32_t row = FParser.Row();
+    std::uint32_t col = FParser.Col();
+    if (OnWriteLine && !OnWriteLine(*this, position)) return;
+    AnsiString fileName;
+    if (OnTranslateLineInfo) OnTranslateLineInfo(*this, position, row, col, fileName);
+    ByteWriter out;
+    out.writeU8(kPosition);
+    out.writeBytes(fileName.view());
+    out.writeU8(kNameEnd);
+    out.writeU32(procNo);
+    out.writeU32(static_cast<std::uint32_t>(proc.Data.size()));
+    out.writeU32(position);
+    out.writeU32(row);
+    out.writeU32(col);
+    FDebugOutput += std::string_view(out.bytes());
+}
+
+void TPSPascalCompiler::WriteDebugNameTables() {
+    ByteWriter out;
+    out.writeU8(kProcedureNames);
+    for (const auto& proc : FProcs) WriteName(out, DebugProcedureName(*proc).view());
+    out.writeU8(kListEnd);
+    out.writeU8(kGlobalVariableNames);
+    for (const auto& var : FVars) WriteName(out, var->OrgName.view());
+    out.writeU8(kListEnd);
+    FDebugOutput += std::string_view(out.bytes());
+}
+
+}  // namespace ps

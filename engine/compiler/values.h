@@ -1,0 +1,193 @@
+// The value tree of an expression. An expression is read into these objects first, then
+// type-checked, folded and finally written as code (codegen.h). Every value remembers where it
+// was read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/compiler/compile_types.h"
+#include "engine/compiler/constant_folding.h"
+
+namespace ps {
+
+class TPSValue;
+using TPSValuePtr = std::unique_ptr<TPSValue>;
+
+class TPSValue {
+public:
+    virtual ~TPSValue() = default;
+    void SetPosition(std::uint32_t pos, std::uint32_t row, std::uint32_t col) {
+        Pos = pos;
+        Row = row;
+        Col = col;
+    }
+    void CopyPosition(const TPSValue& other) { SetPosition(other.Pos, other.Row, other.Col); }
+
+    std::uint32_t Pos = 0;
+    std::uint32_t Row = 0;
+    std::uint32_t Col = 0;
+};
+
+// ---- selectors applied to a variable ----
+
+class TPSSubItem {
+public:
+    virtual ~TPSSubItem() = default;
+    TPSType* FType = nullptr;  // the selected type
+};
+
+// A constant field number or element index.
+class TPSSubNumber : public TPSSubItem {
+public:
+    std::uint32_t FSubNo = 0;
+};
+
+// An element index computed at run time.
+class TPSSubValue : public TPSSubItem {
+public:
+    TPSValuePtr FSubNo;
+};
+
+// ---- variables ----
+
+class TPSValueVar : public TPSValue {
+public:
+    // The number written in operands (global index, 0x60000001 + local index, 0x5FFFFFFF - parameter).
+    virtual std::uint32_t VarNumber() const = 0;
+    TPSType* SelectedType() const { return FRecItems.empty() ? FVarType : FRecItems.back()->FType; }
+
+    TPSType* FVarType = nullptr;  // the type of the variable itself
+    std::vector<std::unique_ptr<TPSSubItem>> FRecItems;
+};
+
+class TPSValueGlobalVar : public TPSValueVar {
+public:
+    std::uint32_t VarNumber() const override { return FAddress; }
+    std::uint32_t FAddress = 0;
+};
+
+inline constexpr std::uint32_t kFirstLocalVarNumber = 0x60000001u;
+inline constexpr std::uint32_t kFirstParamVarNumber = 0x5FFFFFFFu;
+
+class TPSValueLocalVar : public TPSValueVar {
+public:
+    std::uint32_t VarNumber() const override { return kFirstLocalVarNumber + FLocalVarNo; }
+    std::uint32_t FLocalVarNo = 0;
+};
+
+class TPSValueParamVar : public TPSValueVar {
+public:
+    std::uint32_t VarNumber() const override { return kFirstParamVarNumber - FParamNo; }
+    std::uint32_t FParamNo = 0;  // 0 is the result of a function
+};
+
+// A temporary of the current procedure (an unnamed entry of its ProcVars).
+class TPSValueAllocatedStackVar : public TPSValueLocalVar {
+public:
+    TPSInternalProcedure* FProc = nullptr;
+};
+
+// The result of another value (a call) stored in a temporary first, so that selectors can be
+// applied to it. The temporary is created when the value is written.
+class TPSValueResultVar : public TPSValueVar {
+public:
+    std::uint32_t VarNumber() const override { return kFirstLocalVarNumber + FTempNo; }
+    TPSValuePtr FSource;
+    // Set when the code generator has stored the source in its temporary.
+    mutable std::uint32_t FTempNo = 0;
+    mutable bool FWritten = false;
+};
+
+// ---- constants and operators ----
+
+class TPSValueData : public TPSValue {
+public:
+    std::unique_ptr<TKrRVariant> FData;
+};
+
+class TPSUnValueOp : public TPSValue {
+public:
+    TPSValuePtr FVal1;
+    TPSUnOperatorType FOperator = otNot;
+    TPSType* FType = nullptr;
+};
+
+class TPSBinValueOp : public TPSValue {
+public:
+    TPSValuePtr FVal1;
+    TPSValuePtr FVal2;
+    TPSBinOperatorType FOperator = otAdd;
+    TPSType* FType = nullptr;
+};
+
+class TPSValueNil : public TPSValue {};
+
+// "@" procedure-name.
+class TPSValueProcPtr : public TPSValue {
+public:
+    std::uint32_t FProcNo = 0;
+};
+
+// ---- calls ----
+
+struct TPSParameter {
+    TPSValuePtr FValue;
+    TPSValue* FTempVar = nullptr;  // not kept: temporaries are tracked by the code generator
+    TPSParameterMode FParamMode = pmIn;
+    // The declared type; nullptr for an untyped parameter.
+    TPSType* FExpectedType = nullptr;
+    // By value: the argument is passed in its own type (untyped and AnyString parameters).
+    bool FOwnType = false;
+};
+
+using TPSParameters = std::vector<TPSParameter>;
+
+class TPSValueProc : public TPSValue {
+public:
+    TPSValuePtr FSelfPtr;
+    TPSParameters FParameters;
+    TPSType* FResultType = nullptr;
+    // The call already carries an assignment that followed it in the text (a string element
+    // or Variant member written through a helper procedure).
+    bool FIsAssignment = false;
+};
+
+class TPSValueProcNo : public TPSValueProc {
+public:
+    std::uint32_t FProcNo = 0;
+};
+
+class TPSValueProcVal : public TPSValueProc {
+public:
+    TPSValuePtr FProcNo;  // the procedural value called through
+};
+
+// "[" a, b, ... "]".
+class TPSValueArray : public TPSValue {
+public:
+    std::vector<TPSValuePtr> FItems;
+};
+
+// ---- questions about values ----
+
+// The type of a value; nullptr for nil, a procedure address, a call without result and an
+// array constructor (whose type depends on where it is stored, see IsArrayConstructor).
+TPSType* ValueType(const TPSValue& value);
+bool IsConstantValue(const TPSValue& value);
+// A variable without selectors.
+bool IsPlainVar(const TPSValue& value);
+// Whether any variable read by `value` has the variable number `varNo`.
+bool ReadsVariable(const TPSValue& value, std::uint32_t varNo);
+
+template <typename T>
+T* As(TPSValue* value) {
+    return dynamic_cast<T*>(value);
+}
+template <typename T>
+const T* As(const TPSValue* value) {
+    return dynamic_cast<const T*>(value);
+}
+
+}  // namespace ps
