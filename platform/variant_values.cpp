@@ -190,7 +190,7 @@ UnicodeString ReadText(const Variant& v, TVarType target) {
         case VarKind::Int64: return AnsiToUnicode(std::to_string(storedInteger(v)));
         case VarKind::Float: return FloatToStr(v.VType == varSingle ? static_cast<double>(v.VSingle) : v.VDouble);
         case VarKind::Currency: return CurrToStr(Currency::FromScaled(v.VCurrency));
-        case VarKind::Date: return DateTimeToStr(v.VDate);
+        case VarKind::Date: return VariantDateToStr(v.VDate);
         case VarKind::String: return StringText(v);
         case VarKind::Null:
         case VarKind::Other: break;
