@@ -14,6 +14,7 @@
 #include "engine/compiler/compiler.h"
 #include "engine/compiler/constant_folding.h"
 #include "engine/compiler/literals.h"
+#include "engine/compiler/operator_tokens.h"
 
 namespace ps {
 
@@ -71,41 +72,6 @@ public:
     TConstOperationPtr FVal1;
 };
 
-std::optional<TPSBinOperatorType> RelationalOperator(TPSPasToken token) {
-    switch (token) {
-        case CSTI_Equal: return otEqual;
-        case CSTI_NotEqual: return otNotEqual;
-        case CSTI_Greater: return otGreater;
-        case CSTI_GreaterEqual: return otGreaterEqual;
-        case CSTI_Less: return otLess;
-        case CSTI_LessEqual: return otLessEqual;
-        default: return std::nullopt;
-    }
-}
-
-std::optional<TPSBinOperatorType> AdditiveOperator(TPSPasToken token) {
-    switch (token) {
-        case CSTI_Plus: return otAdd;
-        case CSTI_Minus: return otSub;
-        case CSTII_or: return otOr;
-        case CSTII_xor: return otXor;
-        default: return std::nullopt;
-    }
-}
-
-std::optional<TPSBinOperatorType> MultiplicativeOperator(TPSPasToken token) {
-    switch (token) {
-        case CSTI_Multiply: return otMul;
-        case CSTI_Divide: return otDiv;
-        case CSTII_div: return otIntDiv;
-        case CSTII_mod: return otMod;
-        case CSTII_and: return otAnd;
-        case CSTII_shl: return otShl;
-        case CSTII_shr: return otShr;
-        default: return std::nullopt;
-    }
-}
-
 // Reads one constant expression into a tree. Errors are reported only on the compiler's own
 // parser; on a parser over a declaration string the failure is silent.
 class ConstantExpressionReader {
@@ -114,7 +80,7 @@ public:
         : compiler_(compiler), parser_(parser), report_(&parser == &compiler.FParser) {}
 
     TConstOperationPtr ReadRelational() {
-        return ReadBinaryLevel(&ConstantExpressionReader::ReadAdditive, RelationalOperator);
+        return ReadBinaryLevel(&ConstantExpressionReader::ReadAdditive, ConstantRelationalOperator);
     }
 
 private:
@@ -125,7 +91,7 @@ private:
         return ReadBinaryLevel(&ConstantExpressionReader::ReadMultiplicative, AdditiveOperator);
     }
     TConstOperationPtr ReadMultiplicative() {
-        return ReadBinaryLevel(&ConstantExpressionReader::ReadFactor, MultiplicativeOperator);
+        return ReadBinaryLevel(&ConstantExpressionReader::ReadFactor, ConstantMultiplicativeOperator);
     }
 
     TConstOperationPtr ReadBinaryLevel(OperandReader readOperand, OperatorOf operatorOf) {
