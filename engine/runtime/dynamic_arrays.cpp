@@ -1,0 +1,107 @@
+// Dynamic arrays: reference-counted element blocks with an 8-byte header (reference count,
+// length). Assignment shares a block; resizing a shared block copies it first.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/runtime/values.h"
+#include "platform/exceptions.h"
+
+namespace ps {
+
+namespace {
+
+const TPSTypeRec* CheckedElementType(const TPSTypeRec* aType) {
+    if (aType->FBaseType != tcArray) throw rtl::Exception("Invalid array");
+    return static_cast<const TPSTypeRec_Array*>(aType)->FArrayType;
+}
+
+std::size_t BlockBytes(std::int64_t length, std::uint32_t elementSize) {
+    const std::uint64_t bytes = DynArrayHeaderSize + static_cast<std::uint64_t>(length) * elementSize;
+    if (length > 0x7FFFFFFF || bytes > TPSTypeRec::SizeLimit) throw std::bad_alloc();
+    return static_cast<std::size_t>(bytes);
+}
+
+std::uint8_t* ElementAt(void* elements, std::int64_t index, std::uint32_t elementSize) {
+    return static_cast<std::uint8_t*>(elements) + static_cast<std::size_t>(index) * elementSize;
+}
+
+void FinalizeElements(void* elements, std::int64_t from, std::int64_t to, const TPSTypeRec* element) {
+    if (!ValueNeedsFinalization(element->FBaseType)) return;
+    for (std::int64_t i = from; i < to; ++i) FinalizeValue(ElementAt(elements, i, element->FRealSize), element);
+}
+
+// A new block with one reference, `length` zero-initialized elements; returns the elements.
+void* AllocateBlock(std::int64_t length, const TPSTypeRec* element) {
+    const std::size_t bytes = BlockBytes(length, element->FRealSize);
+    void* block = std::calloc(1, bytes);
+    if (!block) throw std::bad_alloc();
+    auto* header = static_cast<DynArrayHeader*>(block);
+    header->RefCount = 1;
+    header->Length = static_cast<std::int32_t>(length);
+    return static_cast<std::uint8_t*>(block) + DynArrayHeaderSize;
+}
+
+// Resizes a block that has only this holder, in place.
+void ResizeOwnBlock(void* value, void* elements, std::int64_t newLength, const TPSTypeRec* element) {
+    const std::int64_t oldLength = DynArrayHeaderOf(elements)->Length;
+    if (newLength < oldLength) FinalizeElements(elements, newLength, oldLength, element);
+    if (newLength <= 0) {
+        std::free(DynArrayHeaderOf(elements));
+        StoreRef(value, nullptr);
+        return;
+    }
+    void* block = std::realloc(DynArrayHeaderOf(elements), BlockBytes(newLength, element->FRealSize));
+    if (!block) throw std::bad_alloc();
+    elements = static_cast<std::uint8_t*>(block) + DynArrayHeaderSize;
+    DynArrayHeaderOf(elements)->Length = static_cast<std::int32_t>(newLength);
+    if (newLength > oldLength)
+        std::memset(ElementAt(elements, oldLength, element->FRealSize), 0,
+                    static_cast<std::size_t>(newLength - oldLength) * element->FRealSize);
+    StoreRef(value, elements);
+}
+
+}  // namespace
+
+std::int32_t DynArrayGetLength(const void* value, const TPSTypeRec* aType) {
+    CheckedElementType(aType);
+    void* elements = LoadRef(value);
+    return elements ? DynArrayHeaderOf(elements)->Length : 0;
+}
+
+void DynArraySetLength(void* value, const TPSTypeRec* aType, std::int64_t newLength) {
+    const TPSTypeRec* element = CheckedElementType(aType);
+    void* elements = LoadRef(value);
+    const std::int64_t oldLength = elements ? DynArrayHeaderOf(elements)->Length : 0;
+    if (oldLength == 0 && newLength <= 0) return;
+    if (elements && DynArrayHeaderOf(elements)->RefCount == 1) {
+        ResizeOwnBlock(value, elements, newLength, element);
+        return;
+    }
+    if (newLength <= 0) {
+        DynArrayRelease(value, element);
+        return;
+    }
+    void* fresh = AllocateBlock(newLength, element);
+    const std::int64_t kept = oldLength < newLength ? oldLength : newLength;
+    if (kept > 0 && !CopyValues(fresh, elements, static_cast<std::uint32_t>(kept), element)) {
+        FinalizeElements(fresh, 0, newLength, element);
+        std::free(DynArrayHeaderOf(fresh));
+        throw rtl::Exception("Type Mismatch");
+    }
+    DynArrayRelease(value, element);
+    StoreRef(value, fresh);
+}
+
+void DynArrayRelease(void* value, const TPSTypeRec* elementType) noexcept {
+    void* elements = LoadRef(value);
+    StoreRef(value, nullptr);
+    if (!elements) return;
+    DynArrayHeader* header = DynArrayHeaderOf(elements);
+    if (header->RefCount < 0) return;
+    if (--header->RefCount > 0) return;
+    FinalizeElements(elements, 0, header->Length, elementType);
+    std::free(header);
+}
+
+}  // namespace ps

@@ -1,0 +1,10 @@
+#include "engine/runtime/object_hooks.h"
+
+namespace ps {
+
+TPSObjectHooks& ObjectHooks() noexcept {
+    static TPSObjectHooks hooks;
+    return hooks;
+}
+
+}  // namespace ps

@@ -1,0 +1,187 @@
+#include "engine/runtime/stack.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "engine/runtime/assignment.h"
+#include "engine/runtime/standard_types.h"
+#include "engine/runtime/value_readers.h"
+#include "engine/runtime/values.h"
+#include "platform/exceptions.h"
+
+namespace ps {
+
+TPSStack::TPSStack() { SetCapacity(BlockSize); }
+
+TPSStack::~TPSStack() { Clear(); }
+
+TPSVariant* TPSStack::Item(std::int64_t itemNo) const noexcept {
+    if (itemNo < 0) itemNo += Count();
+    if (itemNo < 0 || itemNo >= Count()) return nullptr;
+    return Items(static_cast<std::uint32_t>(itemNo));
+}
+
+void TPSStack::Grow(std::uint64_t newLength) {
+    const std::uint64_t capacity = CapacityFor(newLength);
+    if (capacity > FMaxCapacity) throw std::bad_alloc();
+    SetCapacity(static_cast<std::uint32_t>(capacity));
+}
+
+void TPSStack::CompactItems() {
+    FRemovals = 0;
+    const std::size_t fit = std::max(MinCompactedItems, (FItems.size() + 31) / 32 * 32);
+    if (FItems.capacity() <= fit) return;
+    std::vector<TPSVariant*> compact;
+    compact.reserve(fit);
+    compact.assign(FItems.begin(), FItems.end());
+    FItems.swap(compact);
+}
+
+void TPSStack::Clear() {
+    for (std::uint32_t i = 0; i < Count(); ++i) {
+        TPSVariant* item = Items(i);
+        if (item->FType && ValueNeedsFinalization(item->FType->FBaseType)) FinalizeValue(item->Data(), item->FType);
+    }
+    FItems.clear();
+    FItems.shrink_to_fit();
+    FLength = 0;
+    std::free(FDataPtr);
+    FDataPtr = nullptr;
+    FCapacity = 0;
+}
+
+void TPSStack::SetCapacity(std::uint32_t Value) {
+    if (Value < FLength) throw rtl::Exception("Capacity < Length");
+    auto* fresh = static_cast<std::uint8_t*>(std::malloc(Value == 0 ? 1 : Value));
+    if (!fresh) throw std::bad_alloc();
+    std::uint8_t* old = FDataPtr;
+    if (FLength != 0) std::memcpy(fresh, old, FLength);
+    const auto oldStart = reinterpret_cast<std::uintptr_t>(old);
+    const auto oldEnd = oldStart + FLength;
+    const std::uintptr_t distance = reinterpret_cast<std::uintptr_t>(fresh) - oldStart;
+    for (std::uint32_t i = 0; i < Count(); ++i) {
+        auto* item = reinterpret_cast<TPSVariant*>(reinterpret_cast<std::uintptr_t>(Items(i)) + distance);
+        FItems[i] = item;
+        // A by-reference item that points at another item of this stack moves along with it.
+        if (item->FType && item->FType->FBaseType == tcPointer) {
+            PointerValue v = LoadPointer(item->Data());
+            const auto target = reinterpret_cast<std::uintptr_t>(v.Target);
+            if (target >= oldStart && target < oldEnd) {
+                v.Target = reinterpret_cast<void*>(target + distance);
+                StorePointer(item->Data(), v);
+            }
+        }
+    }
+    std::free(old);
+    FDataPtr = fresh;
+    FCapacity = Value;
+}
+
+void* TPSStack::Rebased(void* p, const std::uint8_t* oldData, std::uint32_t oldLength) const noexcept {
+    if (oldData == FDataPtr) return p;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const auto start = reinterpret_cast<std::uintptr_t>(oldData);
+    if (at < start || at >= start + oldLength) return p;
+    return FDataPtr + (at - start);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Typed access
+
+TPSVariant* TPSStack::CheckedItem(std::int64_t ItemNo) const {
+    TPSVariant* item = Item(ItemNo);
+    if (!item) throw rtl::Exception("Out Of Range");
+    return item;
+}
+
+std::int32_t TPSStack::GetInt(std::int64_t ItemNo) const {
+    TPSVariant* item = CheckedItem(ItemNo);
+    return ReadInt(item->Data(), item->FType);
+}
+
+std::uint32_t TPSStack::GetUInt(std::int64_t ItemNo) const {
+    TPSVariant* item = CheckedItem(ItemNo);
+    return ReadUInt(item->Data(), item->FType);
+}
+
+std::int64_t TPSStack::GetInt64(std::int64_t ItemNo) const {
+    TPSVariant* item = CheckedItem(ItemNo);
+    return ReadInt64(item->Data(), item->FType);
+}
+
+long double TPSStack::GetReal(std::int64_t ItemNo) const {
+    TPSVariant* item = CheckedItem(ItemNo);
+    return ReadReal(item->Data(), item->FType);
+}
+
+rtl::Currency TPSStack::GetCurrency(std::int64_t ItemNo) const {
+    TPSVariant* item = CheckedItem(ItemNo);
+    return rtl::Currency::FromScaled(ReadCurrency(item->Data(), item->FType));
+}
+
+void* TPSStack::GetClass(std::int64_t ItemNo) const {
+    TPSVariant* item = CheckedItem(ItemNo);
+    return ReadObject(item->Data(), item->FType);
+}
+
+rtl::AnsiString TPSStack::GetAnsiString(std::int64_t ItemNo) const {
+    TPSVariant* item = CheckedItem(ItemNo);
+    return ReadAnsiString(item->Data(), item->FType);
+}
+
+rtl::WideString TPSStack::GetWideString(std::int64_t ItemNo) const {
+    TPSVariant* item = CheckedItem(ItemNo);
+    return ReadWideString(item->Data(), item->FType);
+}
+
+rtl::UnicodeString TPSStack::GetUnicodeString(std::int64_t ItemNo) const {
+    TPSVariant* item = CheckedItem(ItemNo);
+    return ReadUnicodeString(item->Data(), item->FType);
+}
+
+void TPSStack::Assign(std::int64_t ItemNo, const void* src, TPSTypeRec* srcType) {
+    TPSVariant* item = CheckedItem(ItemNo);
+    void* dest = item->Data();
+    const TPSTypeRec* destType = item->FType;
+    if (destType->FBaseType == tcPointer) {
+        const PointerValue target = LoadPointer(dest);
+        if (!target.Target || !target.TargetType) RaiseTypeMismatch();
+        dest = target.Target;
+        destType = target.TargetType;
+    }
+    if (AssignValue(dest, destType, src, srcType) != AssignStatus::Ok) RaiseTypeMismatch();
+}
+
+void TPSStack::SetInt(std::int64_t ItemNo, std::int32_t Data) { Assign(ItemNo, &Data, StandardType(tcS32)); }
+
+void TPSStack::SetUInt(std::int64_t ItemNo, std::uint32_t Data) { Assign(ItemNo, &Data, StandardType(tcU32)); }
+
+void TPSStack::SetInt64(std::int64_t ItemNo, std::int64_t Data) { Assign(ItemNo, &Data, StandardType(tcS64)); }
+
+void TPSStack::SetReal(std::int64_t ItemNo, long double Data) {
+    unsigned char value[ExtendedSize];
+    StoreExtended(value, Data);
+    Assign(ItemNo, value, StandardType(tcExtended));
+}
+
+void TPSStack::SetCurrency(std::int64_t ItemNo, rtl::Currency Data) {
+    Assign(ItemNo, &Data.Scaled, StandardType(tcCurrency));
+}
+
+void TPSStack::SetClass(std::int64_t ItemNo, void* Data) { Assign(ItemNo, &Data, StandardType(tcClass)); }
+
+void TPSStack::SetAnsiString(std::int64_t ItemNo, const rtl::AnsiString& Data) {
+    Assign(ItemNo, &Data, StandardType(tcAnsiString));
+}
+
+void TPSStack::SetWideString(std::int64_t ItemNo, const rtl::WideString& Data) {
+    Assign(ItemNo, &Data, StandardType(tcWideString));
+}
+
+void TPSStack::SetUnicodeString(std::int64_t ItemNo, const rtl::UnicodeString& Data) {
+    Assign(ItemNo, &Data, StandardType(tcUnicodeString));
+}
+
+}  // namespace ps

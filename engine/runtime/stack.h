@@ -1,0 +1,149 @@
+// TPSStack: the one container in which the executor keeps values - global variables, the
+// call stack, constant temporaries and attribute values. Items are value cells (a type record
+// reference followed by the value) laid out one after the other in one contiguous buffer that
+// grows and shrinks in 4096-byte steps; an ordered list holds the address of every item and is
+// compacted like the engine's pointer lists (after 512 removals). Pushing and popping do not
+// allocate per item; only values that own memory do.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/runtime/type_records.h"
+#include "engine/runtime/value_layout.h"
+#include "engine/runtime/values.h"
+#include "platform/ansi_string.h"
+#include "platform/currency.h"
+#include "platform/unicode_string.h"
+#include "platform/wide_string.h"
+
+namespace ps {
+
+class TPSStack {
+public:
+    static constexpr std::uint32_t BlockSize = 4096;
+    // A pop shrinks the buffer when more than this many bytes stand free.
+    static constexpr std::uint32_t ShrinkSlack = 0x2FFF;
+    // The default for MaxCapacity: a buffer never grows beyond this; a push that would need
+    // more raises std::bad_alloc.
+    static constexpr std::uint32_t DefaultMaxCapacity = 0x7FFFF000u;
+
+    TPSStack();
+    ~TPSStack();
+    TPSStack(const TPSStack&) = delete;
+    TPSStack& operator=(const TPSStack&) = delete;
+
+    std::uint32_t Count() const noexcept { return static_cast<std::uint32_t>(FItems.size()); }
+    // The item's address, or nullptr when the index is not below the count.
+    TPSVariant* Items(std::uint32_t index) const noexcept { return index < FItems.size() ? FItems[index] : nullptr; }
+    // An item number that may be negative (-1 is the top item); nullptr when out of range.
+    TPSVariant* Item(std::int64_t itemNo) const noexcept;
+
+    // Reserves TotalSize bytes (rounded up to the item alignment) at the end of the buffer and
+    // appends the item; returns its address. The type word is left for the caller.
+    TPSVariant* Push(std::uint32_t TotalSize);
+    // Pushes an initialized item of the type.
+    TPSVariant* PushType(TPSTypeRec* aType);
+    // Removes the top item (finalizing its value); nothing happens on an empty stack.
+    void Pop();
+    // Pops until Count() is `count`.
+    void PopTo(std::uint32_t count);
+    // Finalizes every item, empties the list and releases the buffer.
+    void Clear();
+    // Moves the items into a buffer of Value bytes; below the used length raises
+    // "Capacity < Length".
+    void SetCapacity(std::uint32_t Value);
+
+    // After a push moved the buffer, a pointer that pointed into the used part of the old
+    // buffer (given as it was before the push) is moved along; any other pointer is kept.
+    void* Rebased(void* p, const std::uint8_t* oldData, std::uint32_t oldLength) const noexcept;
+
+    std::uint32_t MaxCapacity() const noexcept { return FMaxCapacity; }
+    void SetMaxCapacity(std::uint32_t bytes) noexcept { FMaxCapacity = bytes; }
+
+    // ---- Typed access by item number (negative numbers count from the top) ----
+    // Readers convert with the executor's value readers; writers with its assignment rules.
+    // An item that cannot give or take the requested kind raises "Type Mismatch".
+    std::int32_t GetInt(std::int64_t ItemNo) const;
+    std::uint32_t GetUInt(std::int64_t ItemNo) const;
+    std::int64_t GetInt64(std::int64_t ItemNo) const;
+    long double GetReal(std::int64_t ItemNo) const;
+    rtl::Currency GetCurrency(std::int64_t ItemNo) const;
+    bool GetBool(std::int64_t ItemNo) const { return GetUInt(ItemNo) != 0; }
+    void* GetClass(std::int64_t ItemNo) const;
+    rtl::UnicodeString GetString(std::int64_t ItemNo) const { return GetUnicodeString(ItemNo); }
+    rtl::AnsiString GetAnsiString(std::int64_t ItemNo) const;
+    rtl::WideString GetWideString(std::int64_t ItemNo) const;
+    rtl::UnicodeString GetUnicodeString(std::int64_t ItemNo) const;
+
+    void SetInt(std::int64_t ItemNo, std::int32_t Data);
+    void SetUInt(std::int64_t ItemNo, std::uint32_t Data);
+    void SetInt64(std::int64_t ItemNo, std::int64_t Data);
+    void SetReal(std::int64_t ItemNo, long double Data);
+    void SetCurrency(std::int64_t ItemNo, rtl::Currency Data);
+    void SetBool(std::int64_t ItemNo, bool Data) { SetUInt(ItemNo, Data ? 1 : 0); }
+    void SetClass(std::int64_t ItemNo, void* Data);
+    void SetString(std::int64_t ItemNo, const rtl::UnicodeString& Data) { SetUnicodeString(ItemNo, Data); }
+    void SetAnsiString(std::int64_t ItemNo, const rtl::AnsiString& Data);
+    void SetWideString(std::int64_t ItemNo, const rtl::WideString& Data);
+    void SetUnicodeString(std::int64_t ItemNo, const rtl::UnicodeString& Data);
+
+    std::uint8_t* FDataPtr = nullptr;
+    std::uint32_t FCapacity = 0;
+    std::uint32_t FLength = 0;
+
+private:
+    // The capacity the growth and shrink rules give for a used length.
+    static std::uint64_t CapacityFor(std::uint64_t length) noexcept {
+        return (length / BlockSize + 1) * BlockSize;
+    }
+    TPSVariant* CheckedItem(std::int64_t ItemNo) const;
+    // Stores a value of the given source type into the item with the assignment rules.
+    void Assign(std::int64_t ItemNo, const void* src, TPSTypeRec* srcType);
+    // Makes room for a used length beyond the capacity (raises std::bad_alloc above the limit).
+    void Grow(std::uint64_t newLength);
+    // Shrinks the address list to fit; called on the 513th removal since the last time.
+    void CompactItems();
+
+    static constexpr std::uint32_t RemovalsBeforeCompaction = 512;
+    static constexpr std::size_t MinCompactedItems = 64;
+
+    std::vector<TPSVariant*> FItems;
+    std::uint32_t FRemovals = 0;
+    std::uint32_t FMaxCapacity = DefaultMaxCapacity;
+};
+
+// ---- The push and pop paths, inline: they run for every constant and every call ----
+
+inline TPSVariant* TPSStack::Push(std::uint32_t TotalSize) {
+    const std::uint64_t newLength = std::uint64_t{FLength} + AlignToStackItem(TotalSize);
+    if (newLength > FCapacity) Grow(newLength);
+    auto* item = reinterpret_cast<TPSVariant*>(FDataPtr + FLength);
+    item->FType = nullptr;
+    FItems.push_back(item);
+    FLength = static_cast<std::uint32_t>(newLength);
+    return item;
+}
+
+inline TPSVariant* TPSStack::PushType(TPSTypeRec* aType) {
+    TPSVariant* item = Push(CellHeaderSize + aType->FRealSize);
+    item->FType = aType;
+    InitializeValue(item->Data(), aType);
+    return item;
+}
+
+inline void TPSStack::Pop() {
+    if (FItems.empty()) return;
+    TPSVariant* item = FItems.back();
+    FItems.pop_back();
+    if (++FRemovals > RemovalsBeforeCompaction) CompactItems();
+    FLength = static_cast<std::uint32_t>(reinterpret_cast<std::uint8_t*>(item) - FDataPtr);
+    if (item->FType && ValueNeedsFinalization(item->FType->FBaseType)) FinalizeValue(item->Data(), item->FType);
+    if (FCapacity - FLength > ShrinkSlack) SetCapacity(static_cast<std::uint32_t>(CapacityFor(FLength)));
+}
+
+inline void TPSStack::PopTo(std::uint32_t count) {
+    while (FItems.size() > count) Pop();
+}
+
+}  // namespace ps

@@ -1,0 +1,223 @@
+// Instructions that move values or change one in place: opAssign, opPush, opPushVar,
+// opSetPointer, opSetCopyPointer, opBooleanNot, opNegate, opBitwiseNot, opIncrement,
+// opDecrement.
+#include <cmath>
+
+#include "engine/runtime/assignment.h"
+#include "engine/runtime/exec.h"
+#include "engine/runtime/operand_access.h"
+#include "engine/runtime/temp_scope.h"
+#include "engine/runtime/values.h"
+
+namespace ps {
+
+namespace {
+
+// Numbers and characters of one code copy as bytes, which is what the assignment rules give.
+bool IsPlainScalar(std::uint8_t code) {
+    return (code >= tcU8 && code <= tcExtended) || code == tcS64 || code == tcChar || code == tcWideChar ||
+           code == tcCurrency;
+}
+
+// Applies `f` to an integer value of code 1 to 6 or 17 in its own width; false for others.
+template <typename F>
+bool WithInteger(std::uint8_t* p, std::uint8_t code, bool allow64, F f) {
+    switch (code) {
+        case tcU8: Store<std::uint8_t>(p, static_cast<std::uint8_t>(f(Load<std::uint8_t>(p)))); return true;
+        case tcS8: Store<std::int8_t>(p, static_cast<std::int8_t>(f(Load<std::uint8_t>(p)))); return true;
+        case tcU16: Store<std::uint16_t>(p, static_cast<std::uint16_t>(f(Load<std::uint16_t>(p)))); return true;
+        case tcS16: Store<std::int16_t>(p, static_cast<std::int16_t>(f(Load<std::uint16_t>(p)))); return true;
+        case tcU32: case tcS32: Store<std::uint32_t>(p, static_cast<std::uint32_t>(f(Load<std::uint32_t>(p)))); return true;
+        case tcS64:
+            if (!allow64) return false;
+            Store<std::uint64_t>(p, static_cast<std::uint64_t>(f(Load<std::uint64_t>(p))));
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool TPSExec::ReportAssignStatus(int status) {
+    switch (static_cast<AssignStatus>(status)) {
+        case AssignStatus::Ok:
+            return true;
+        case AssignStatus::TypeMismatch:
+            CMD_Err(ErTypeMismatch);
+            return false;
+        case AssignStatus::InterfaceNotSupported:
+            CMD_Err(erInterfaceNotSupported);
+            return false;
+    }
+    return false;
+}
+
+void TPSExec::DoAssign() {
+    TempScope temps(FTempVars);
+    Operand dest, src;
+    if (!ReadWritableOperand(dest) || !ReadOperand(src)) return;
+    const std::uint8_t code = dest.aType->FBaseType;
+    if (code == src.aType->FBaseType && IsPlainScalar(code)) {
+        CopyBytes(dest.P, src.P, dest.aType->FRealSize);
+        return;
+    }
+    ReportAssignStatus(static_cast<int>(AssignValue(dest.P, dest.aType, src.P, src.aType)));
+}
+
+void TPSExec::DoPush() {
+    TempScope temps(FTempVars);
+    Operand src;
+    if (!ReadOperand(src)) return;
+    const std::uint8_t* oldData = FStack.FDataPtr;
+    const std::uint32_t oldLength = FStack.FLength;
+    TPSVariant* item = FStack.PushType(src.aType);
+    // The operand may be an item of the stack that the push just moved.
+    src.P = static_cast<std::uint8_t*>(FStack.Rebased(src.P, oldData, oldLength));
+    ReportAssignStatus(static_cast<int>(AssignValue(item->Data(), src.aType, src.P, src.aType)));
+}
+
+TPSTypeRec* TPSExec::PointerType() {
+    if (!FPointerType) CMD_Err(erInvalidType);
+    return FPointerType;
+}
+
+TPSVariant* TPSExec::PushReference(void* target, TPSTypeRec* targetType) {
+    TPSTypeRec* pointerType = PointerType();
+    if (!pointerType) return nullptr;
+    const std::uint8_t* oldData = FStack.FDataPtr;
+    const std::uint32_t oldLength = FStack.FLength;
+    TPSVariant* item = FStack.PushType(pointerType);
+    target = FStack.Rebased(target, oldData, oldLength);
+    StorePointer(item->Data(), PointerValue{target, targetType, 0});
+    return item;
+}
+
+void TPSExec::DoPushVar() {
+    TempScope temps(FTempVars);
+    Operand target;
+    if (!ReadWritableOperand(target)) return;
+    if (target.aType->FBaseType == tcPointer) {
+        const PointerValue inner = LoadPointer(target.P);
+        PushReference(inner.Target, inner.TargetType);
+        return;
+    }
+    PushReference(target.P, target.aType);
+}
+
+// The destination of opSetPointer and opSetCopyPointer: a by-reference variable taken as the
+// pointer itself.
+bool TPSExec::ReadPointerDestination(Operand& dest) {
+    if (!ReadOperand(dest, false)) return false;
+    if (dest.FreeType || dest.aType->FBaseType != tcPointer) {
+        CMD_Err(erInvalidOpcodeParameter);
+        return false;
+    }
+    return true;
+}
+
+void TPSExec::DoSetPointer() {
+    TempScope temps(FTempVars);
+    Operand dest, src;
+    if (!ReadPointerDestination(dest) || !ReadWritableOperand(src, false)) return;
+    PointerValue target{src.P, src.aType, 0};
+    if (src.aType->FBaseType == tcPointer) target = LoadPointer(src.P);
+    PointerValue pointer = LoadPointer(dest.P);
+    // A target the pointer owned is released once the pointer refers to something else.
+    if (pointer.Owned != 0 && pointer.Target != target.Target) {
+        DestroyHeapValue(pointer.Target, pointer.TargetType);
+        pointer.Owned = 0;
+    }
+    pointer.Target = target.Target;
+    pointer.TargetType = target.TargetType;
+    StorePointer(dest.P, pointer);
+}
+
+void TPSExec::DoSetCopyPointer() {
+    TempScope temps(FTempVars);
+    Operand dest, src;
+    if (!ReadPointerDestination(dest) || !ReadOperand(src, false)) return;
+    PointerValue copy;
+    const void* from = src.P;
+    TPSTypeRec* fromType = src.aType;
+    std::uintptr_t owned = PointerOwnedByCopy;
+    if (src.aType->FBaseType == tcPointer) {
+        const PointerValue inner = LoadPointer(src.P);
+        from = inner.Target;
+        fromType = inner.TargetType;
+        owned = PointerOwnedNew;
+    }
+    // The copy is made before the old target goes: the source may be that very target.
+    if (from && fromType) {
+        copy = PointerValue{CreateHeapValue(fromType), fromType, owned};
+        if (!CopyValues(copy.Target, from, 1, fromType)) {
+            DestroyHeapValue(copy.Target, fromType);
+            CMD_Err(ErTypeMismatch);
+            return;
+        }
+    }
+    const PointerValue old = LoadPointer(dest.P);
+    if (old.Owned != 0) DestroyHeapValue(old.Target, old.TargetType);
+    StorePointer(dest.P, copy);
+}
+
+void TPSExec::DoBooleanNot() {
+    TempScope temps(FTempVars);
+    Operand value;
+    if (!ReadOperand(value)) return;
+    const auto logicalNot = [](auto v) { return v == 0 ? 1 : 0; };
+    if (WithInteger(value.P, value.aType->FBaseType, true, logicalNot)) return;
+    if (value.aType->FBaseType == tcVariant) {
+        VariantAt v(value.P);
+        *v = rtl::Variant(rtl::VarCompare(*v, rtl::Variant(0), rtl::TVarCompareOp::Equal));
+        return;
+    }
+    CMD_Err(ErTypeMismatch);
+}
+
+void TPSExec::DoNegate() {
+    TempScope temps(FTempVars);
+    Operand value;
+    if (!ReadOperand(value)) return;
+    const auto negate = [](auto v) { return decltype(v)(0) - v; };
+    if (WithInteger(value.P, value.aType->FBaseType, true, negate)) return;
+    switch (value.aType->FBaseType) {
+        case tcSingle: Store<float>(value.P, -Load<float>(value.P)); return;
+        case tcDouble: Store<double>(value.P, -Load<double>(value.P)); return;
+        case tcExtended: StoreExtended(value.P, -LoadExtended(value.P)); return;
+        case tcCurrency:
+            Store<std::uint64_t>(value.P, std::uint64_t{0} - Load<std::uint64_t>(value.P));
+            return;
+        case tcVariant: {
+            VariantAt v(value.P);
+            *v = rtl::VarNegate(*v);
+            return;
+        }
+        default:
+            CMD_Err(ErTypeMismatch);
+    }
+}
+
+void TPSExec::DoBitwiseNot() {
+    TempScope temps(FTempVars);
+    Operand value;
+    if (!ReadOperand(value)) return;
+    const auto complement = [](auto v) { return static_cast<decltype(v)>(~v); };
+    if (WithInteger(value.P, value.aType->FBaseType, true, complement)) return;
+    if (value.aType->FBaseType == tcVariant) {
+        VariantAt v(value.P);
+        *v = rtl::VarNot(*v);
+        return;
+    }
+    CMD_Err(ErTypeMismatch);
+}
+
+void TPSExec::DoIncDec(bool increment) {
+    TempScope temps(FTempVars);
+    Operand value;
+    if (!ReadWritableOperand(value)) return;
+    const auto step = [increment](auto v) { return increment ? v + 1 : v - 1; };
+    if (!WithInteger(value.P, value.aType->FBaseType, true, step)) CMD_Err(ErTypeMismatch);
+}
+
+}  // namespace ps

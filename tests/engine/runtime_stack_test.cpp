@@ -1,0 +1,159 @@
+// TPSStack: item layout, buffer growth and shrink, rebasing of by-reference items when the
+// buffer moves, and the typed accessors.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/runtime/stack.h"
+#include "engine/runtime/type_records.h"
+#include "engine/runtime/values.h"
+#include "platform/exceptions.h"
+
+namespace ps {
+namespace {
+
+class RuntimeStack : public ::testing::Test {
+protected:
+    TPSTypeRec* Type(std::uint8_t code) {
+        types_.push_back(std::make_unique<TPSTypeRec>(nullptr, code));
+        types_.back()->CalcSize();
+        return types_.back().get();
+    }
+    // Declared before the stack, so the types outlive its items.
+    std::vector<std::unique_ptr<TPSTypeRec>> types_;
+    TPSStack stack;
+};
+
+TEST_F(RuntimeStack, ItemsAreCellsRoundedToTheItemAlignment) {
+    EXPECT_EQ(stack.FCapacity, TPSStack::BlockSize);
+    TPSVariant* big = stack.PushType(Type(tcS64));
+    EXPECT_EQ(stack.FLength, 16u);
+    TPSVariant* small = stack.PushType(Type(tcU8));
+    EXPECT_EQ(stack.FLength, 32u);
+    TPSVariant* text = stack.PushType(Type(tcExtended));
+    EXPECT_EQ(stack.FLength, 32u + 24u);
+    EXPECT_EQ(reinterpret_cast<std::uint8_t*>(small) - reinterpret_cast<std::uint8_t*>(big), 16);
+    EXPECT_EQ(text->FType->FBaseType, tcExtended);
+    EXPECT_EQ(stack.Count(), 3u);
+    EXPECT_EQ(stack.Items(3), nullptr);
+    EXPECT_EQ(stack.Item(-1), text);
+    EXPECT_EQ(stack.Item(-3), big);
+    EXPECT_EQ(stack.Item(-4), nullptr);
+}
+
+TEST_F(RuntimeStack, GrowsAndShrinksInBlockSteps) {
+    TPSTypeRec* extended = Type(tcExtended);  // 24-byte items
+    while (stack.FLength <= 5 * TPSStack::BlockSize) stack.PushType(extended);
+    EXPECT_EQ(stack.FCapacity, (stack.FLength / TPSStack::BlockSize + 1) * TPSStack::BlockSize);
+    const std::uint32_t grown = stack.FCapacity;
+    // Popping shrinks only once more than 0x2FFF bytes stand free.
+    while (grown - stack.FLength <= TPSStack::ShrinkSlack) {
+        EXPECT_EQ(stack.FCapacity, grown);
+        stack.Pop();
+    }
+    EXPECT_LT(stack.FCapacity, grown);
+    EXPECT_EQ(stack.FCapacity, (stack.FLength / TPSStack::BlockSize + 1) * TPSStack::BlockSize);
+}
+
+TEST_F(RuntimeStack, MovingTheBufferRebasesReferencesIntoIt) {
+    TPSTypeRec* integer = Type(tcS32);
+    TPSTypeRec* pointer = Type(tcPointer);
+    TPSVariant* target = stack.PushType(integer);
+    Store<std::int32_t>(target->Data(), 1234);
+    std::int32_t outside = 5;
+    StorePointer(stack.PushType(pointer)->Data(), PointerValue{target->Data(), integer, 0});
+    StorePointer(stack.PushType(pointer)->Data(), PointerValue{&outside, integer, 0});
+    const std::uint8_t* before = stack.FDataPtr;
+    stack.SetCapacity(64 * 1024);
+    ASSERT_NE(stack.FDataPtr, before);
+    const PointerValue inside = LoadPointer(stack.Items(1)->Data());
+    EXPECT_EQ(inside.Target, stack.Items(0)->Data());
+    EXPECT_EQ(Load<std::int32_t>(inside.Target), 1234);
+    EXPECT_EQ(LoadPointer(stack.Items(2)->Data()).Target, &outside);
+}
+
+TEST_F(RuntimeStack, CapacityBelowLengthIsRefused) {
+    stack.PushType(Type(tcS64));
+    try {
+        stack.SetCapacity(8);
+        FAIL() << "expected an exception";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message().view(), "Capacity < Length");
+    }
+}
+
+TEST_F(RuntimeStack, PushBeyondTheLimitFailsWithoutChangingTheStack) {
+    stack.SetMaxCapacity(2 * TPSStack::BlockSize);
+    TPSTypeRec* extended = Type(tcExtended);
+    EXPECT_THROW(
+        {
+            while (true) stack.PushType(extended);
+        },
+        std::bad_alloc);
+    EXPECT_LE(stack.FCapacity, 2 * TPSStack::BlockSize);
+    EXPECT_EQ(stack.FLength, stack.Count() * 24u);
+}
+
+TEST_F(RuntimeStack, PopFinalizesAndClearReleasesTheBuffer) {
+    const rtl::AnsiString text("kept alive by the stack");
+    TPSTypeRec* ansi = Type(tcAnsiString);
+    stack.PushType(ansi);
+    stack.SetAnsiString(-1, text);
+    EXPECT_EQ(text.refCount(), 2);
+    stack.Pop();
+    EXPECT_EQ(text.refCount(), 1);
+    EXPECT_EQ(stack.FLength, 0u);
+    stack.PushType(ansi);
+    stack.SetAnsiString(-1, text);
+    stack.Clear();
+    EXPECT_EQ(text.refCount(), 1);
+    EXPECT_EQ(stack.Count(), 0u);
+    EXPECT_EQ(stack.FCapacity, 0u);
+    EXPECT_EQ(stack.FDataPtr, nullptr);
+    stack.PushType(ansi);  // a cleared stack grows again
+    EXPECT_EQ(stack.FCapacity, TPSStack::BlockSize);
+}
+
+TEST_F(RuntimeStack, TypedAccessorsConvertByTheAssignmentRules) {
+    TPSTypeRec* s32 = Type(tcS32);
+    TPSTypeRec* ansi = Type(tcAnsiString);
+    TPSTypeRec* real = Type(tcDouble);
+    TPSTypeRec* pointer = Type(tcPointer);
+    stack.PushType(s32);
+    stack.PushType(ansi);
+    stack.PushType(real);
+    stack.SetInt(0, -5);
+    stack.SetAnsiString(1, "text");
+    stack.SetReal(2, 2.5L);
+    EXPECT_EQ(stack.GetInt(0), -5);
+    EXPECT_EQ(stack.GetUInt(0), 0xFFFFFFFBu);
+    EXPECT_EQ(stack.GetInt64(0), -5);
+    EXPECT_EQ(stack.GetReal(0), -5.0L);
+    EXPECT_EQ(stack.GetAnsiString(1).view(), "text");
+    EXPECT_EQ(stack.GetString(1).view(), u"text");
+    EXPECT_EQ(stack.GetReal(-1), 2.5L);
+    EXPECT_EQ(stack.GetCurrency(-1).Scaled, 25000);
+    EXPECT_TRUE(stack.GetBool(0));
+
+    // A by-reference item reads and writes its target.
+    StorePointer(stack.PushType(pointer)->Data(), PointerValue{stack.Items(0)->Data(), s32, 0});
+    stack.SetInt(-1, 99);
+    EXPECT_EQ(stack.GetInt(0), 99);
+    EXPECT_EQ(stack.GetInt(-1), 99);
+
+    const auto expectMismatch = [](auto&& call) {
+        try {
+            call();
+            ADD_FAILURE() << "expected a type mismatch";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message().view(), "Type Mismatch");
+        }
+    };
+    expectMismatch([&] { stack.SetAnsiString(0, "x"); });
+    expectMismatch([&] { stack.SetInt(1, 1); });
+    expectMismatch([&] { (void)stack.GetInt(1); });
+    expectMismatch([&] { (void)stack.GetClass(0); });
+}
+
+}  // namespace
+}  // namespace ps
