@@ -441,6 +441,7 @@ TEST_F(DebugExecTest, StopWhilePausedEndsTheRun) {
     EXPECT_EQ(exec.Status(), isLoaded);
     EXPECT_EQ(exec.DebugMode(), dmRun);
     EXPECT_EQ(exec.Stack().Count(), 0u);
+    EXPECT_EQ(Global("g"), 0) << "the line the run was stopped at must not run";
 }
 
 TEST_F(DebugExecTest, PauseWithoutIdleHandlerDoesNotWait) {
