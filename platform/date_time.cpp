@@ -96,7 +96,7 @@ TDateTime EncodeDate(int year, int month, int day) {
     TDateTime result = 0;
     if (!TryEncodeDate(year, month, day, result))
         throw EConvertError(numberText(year) + "-" + numberText(month) + "-" + numberText(day) +
-                            " is not a valid date specification");
+                            " is not a valid date");
     return result;
 }
 
@@ -104,7 +104,7 @@ TDateTime EncodeTime(int hour, int minute, int second, int millisecond) {
     TDateTime result = 0;
     if (!TryEncodeTime(hour, minute, second, millisecond, result))
         throw EConvertError(numberText(hour) + ":" + numberText(minute) + ":" + numberText(second) + "." +
-                            numberText(millisecond) + " is not a valid time specification");
+                            numberText(millisecond) + " is not a valid time");
     return result;
 }
 

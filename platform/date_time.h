@@ -28,8 +28,8 @@ bool IsLeapYear(int year);
 // 0..23, 0..59, 0..59, 0..999.
 bool TryEncodeDate(int year, int month, int day, TDateTime& result);
 bool TryEncodeTime(int hour, int minute, int second, int millisecond, TDateTime& result);
-// As the Try forms; invalid parts raise EConvertError "2023-2-29 is not a valid date
-// specification" and "24:0:0.0 is not a valid time specification".
+// As the Try forms; invalid parts raise EConvertError "2023-2-29 is not a valid date" and
+// "24:0:0.0 is not a valid time".
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int millisecond);
 

@@ -129,29 +129,29 @@ private:
     }
 
     Specifier readSpecifier() {
-        Specifier spec;
+        Specifier specifier;
         std::optional<int> first = readDigits();
         if (first && accept(':')) {
-            spec.index = first;
+            specifier.index = first;
             first.reset();
-            argumentIndex_ = static_cast<std::size_t>(*spec.index);
+            argumentIndex_ = static_cast<std::size_t>(*specifier.index);
         }
         if (!first) {
-            spec.leftAlign = accept('-');
+            specifier.leftAlign = accept('-');
             first = readCount();
         }
-        spec.width = first && *first > 0 ? *first : 0;
+        specifier.width = first && *first > 0 ? *first : 0;
         if (accept('.')) {
             std::optional<int> precision = readCount();
-            spec.precision = !precision ? 0 : (*precision >= 0 ? *precision : -1);
+            specifier.precision = !precision ? 0 : (*precision >= 0 ? *precision : -1);
         }
         if (pos_ >= pattern_.size()) invalidSpecifier();
         CharT type = pattern_[pos_++];
         if (type >= CharT('A') && type <= CharT('Z')) type = static_cast<CharT>(type + 32);
         if (type > CharT(127) || std::string_view("duxefgnmps").find(static_cast<char>(type)) == std::string_view::npos)
             invalidSpecifier();
-        spec.type = static_cast<char>(type);
-        return spec;
+        specifier.type = static_cast<char>(type);
+        return specifier;
     }
 
     const TVarRec& nextArgument() {
@@ -169,20 +169,20 @@ private:
     Text kind(std::u16string_view text) const { return toKind(text, static_cast<const CharT*>(nullptr)); }
     Text kind(std::string_view text) const { return toKind(text, static_cast<const CharT*>(nullptr)); }
 
-    Text convert(const Specifier& spec) {
-        width_ = spec.width;
-        leftAlign_ = spec.leftAlign;
+    Text convert(const Specifier& specifier) {
+        width_ = specifier.width;
+        leftAlign_ = specifier.leftAlign;
         const TVarRec& arg = nextArgument();
-        switch (spec.type) {
-            case 'd': return ascii(withMinimumDigits(signedText(arg), spec.precision));
-            case 'u': return ascii(withMinimumDigits(unsignedText(arg), spec.precision));
-            case 'x': return ascii(withMinimumDigits(hexText(arg), spec.precision));
+        switch (specifier.type) {
+            case 'd': return ascii(withMinimumDigits(signedText(arg), specifier.precision));
+            case 'u': return ascii(withMinimumDigits(unsignedText(arg), specifier.precision));
+            case 'x': return ascii(withMinimumDigits(hexText(arg), specifier.precision));
             case 'p':
                 if (arg.VType != vtPointer) invalidArgument();
                 return ascii(withMinimumDigits(hexDigits(reinterpret_cast<std::uintptr_t>(arg.VPointer)),
                                                static_cast<int>(2 * sizeof(void*))));
-            case 's': return truncated(stringText(arg), spec.precision);
-            default: return kind(floatText(arg, spec).view());
+            case 's': return truncated(stringText(arg), specifier.precision);
+            default: return kind(floatText(arg, specifier).view());
         }
     }
 
@@ -223,23 +223,23 @@ private:
         return text;
     }
 
-    UnicodeString floatText(const TVarRec& arg, const Specifier& spec) const {
+    UnicodeString floatText(const TVarRec& arg, const Specifier& specifier) const {
         long double value = 0;
         if (arg.VType == vtExtended) value = *arg.VExtended;
         else if (arg.VType == vtCurrency) value = arg.VCurrency->ToLongDouble();
         else invalidArgument();
         // e and g: the precision counts significant digits; f, n and m: decimals.
-        bool given = spec.precision >= 0;
-        switch (spec.type) {
+        bool given = specifier.precision >= 0;
+        switch (specifier.type) {
             case 'e':
             case 'g': {
-                int significant = given ? spec.precision : kDefaultSignificantDigits;
-                return FloatToStrF(value, spec.type == 'e' ? ffExponent : ffGeneral, significant, 3, settings_);
+                int significant = given ? specifier.precision : kDefaultSignificantDigits;
+                return FloatToStrF(value, specifier.type == 'e' ? ffExponent : ffGeneral, significant, 3, settings_);
             }
-            case 'f': return FloatToStrF(value, ffFixed, kFixedFormatPrecision, given ? spec.precision : 2, settings_);
-            case 'n': return FloatToStrF(value, ffNumber, kFixedFormatPrecision, given ? spec.precision : 2, settings_);
+            case 'f': return FloatToStrF(value, ffFixed, kFixedFormatPrecision, given ? specifier.precision : 2, settings_);
+            case 'n': return FloatToStrF(value, ffNumber, kFixedFormatPrecision, given ? specifier.precision : 2, settings_);
             default: {
-                int decimals = given ? spec.precision : settings_.CurrencyDecimals;
+                int decimals = given ? specifier.precision : settings_.CurrencyDecimals;
                 return FloatToStrF(value, ffCurrency, kFixedFormatPrecision, decimals, settings_);
             }
         }

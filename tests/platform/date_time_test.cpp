@@ -59,14 +59,14 @@ TEST(DateTimeTest, EncodeAndDecodeDates) {
         {1899, 12, 30, "0"},
         {1899, 12, 29, "-1"},
         {1600, 3, 1, "-109511"},
-        {2023, 2, 29, "!2023-2-29 is not a valid date specification"},
-        {1900, 2, 29, "!1900-2-29 is not a valid date specification"},
-        {0, 1, 1, "!0-1-1 is not a valid date specification"},
-        {10000, 1, 1, "!10000-1-1 is not a valid date specification"},
-        {2023, 13, 1, "!2023-13-1 is not a valid date specification"},
-        {2023, 0, 1, "!2023-0-1 is not a valid date specification"},
-        {2023, 1, 0, "!2023-1-0 is not a valid date specification"},
-        {2023, 4, 31, "!2023-4-31 is not a valid date specification"},
+        {2023, 2, 29, "!2023-2-29 is not a valid date"},
+        {1900, 2, 29, "!1900-2-29 is not a valid date"},
+        {0, 1, 1, "!0-1-1 is not a valid date"},
+        {10000, 1, 1, "!10000-1-1 is not a valid date"},
+        {2023, 13, 1, "!2023-13-1 is not a valid date"},
+        {2023, 0, 1, "!2023-0-1 is not a valid date"},
+        {2023, 1, 0, "!2023-1-0 is not a valid date"},
+        {2023, 4, 31, "!2023-4-31 is not a valid date"},
     };
     for (const Case& c : cases) {
         std::string got = outcome([&] {
@@ -99,10 +99,10 @@ TEST(DateTimeTest, EncodeTimes) {
         {12, 0, 0, 0, "0.5000000000"},
         {23, 59, 59, 999, "0.9999999884"},
         {6, 30, 15, 500, "0.2710127315"},
-        {24, 0, 0, 0, "!24:0:0.0 is not a valid time specification"},
-        {0, 60, 0, 0, "!0:60:0.0 is not a valid time specification"},
-        {0, 0, 60, 0, "!0:0:60.0 is not a valid time specification"},
-        {0, 0, 0, 1000, "!0:0:0.1000 is not a valid time specification"},
+        {24, 0, 0, 0, "!24:0:0.0 is not a valid time"},
+        {0, 60, 0, 0, "!0:60:0.0 is not a valid time"},
+        {0, 0, 60, 0, "!0:0:60.0 is not a valid time"},
+        {0, 0, 0, 1000, "!0:0:0.1000 is not a valid time"},
     };
     for (const Case& c : cases) {
         std::string got = outcome([&] {
