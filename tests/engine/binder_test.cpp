@@ -1,0 +1,371 @@
+// The template binder: C++ functions and member functions registered on the executor and
+// called from scripts compiled by the compiler, whose host declarations come from
+// AddDelphiFunction. Each script leaves its answer in the host variable R, read back by name.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/compiler/compiler.h"
+#include "engine/runtime/binder.h"
+#include "engine/runtime/errors.h"
+#include "engine/runtime/exec.h"
+#include "engine/runtime/value_readers.h"
+#include "platform/codepage.h"
+#include "platform/exceptions.h"
+#include "platform/variant.h"
+#include "tests/engine/compiler_test_support.h"
+
+namespace ps {
+namespace {
+
+// ---- Host functions of every parameter and result kind ----
+
+std::int32_t Twice(std::int32_t i) { return 2 * i; }
+std::int16_t SumBytes(std::uint8_t a, std::int8_t b) { return static_cast<std::int16_t>(a + b); }
+std::int32_t WordDiff(std::uint16_t a, std::int16_t b) { return a - b; }
+std::uint32_t NextCardinal(std::uint32_t a) { return a + 1; }
+std::int64_t TripleBig(std::int64_t a) { return a * 3; }
+bool Negate(bool b) { return !b; }
+double HalfOf(float x) { return x / 2; }
+long double Quadruple(double x) { return x * 4; }
+float Square(long double x) { return static_cast<float>(x * x); }
+rtl::Currency DoublePrice(rtl::Currency c) { return rtl::Currency::FromScaled(c.Scaled * 2); }
+rtl::AnsiString Greet(rtl::AnsiString s) { return "Hello, " + s; }
+rtl::UnicodeString Doubled(const rtl::UnicodeString& s) { return s + s; }
+rtl::WideString Bracketed(rtl::WideString s) { return u"[" + s + u"]"; }
+rtl::Variant VarPlusOne(rtl::Variant v) { return v + rtl::Variant(1); }
+
+std::int32_t stored = 0;
+void Store(std::int32_t i) { stored = i; }
+std::int32_t Stored() { return stored; }
+
+// ---- By reference ----
+
+void IncBy(std::int32_t& i, std::int32_t d) { i += d; }
+void IncByte(std::uint8_t& b) { ++b; }
+void Toggle(bool& b) { b = !b; }
+void ScaleBy(double& x, double f) { x *= f; }
+void BumpBig(std::int64_t& x) { x += 10000000000; }
+void AppendAnsi(rtl::AnsiString& s, rtl::AnsiString t) { s += t; }
+void AppendUnicode(rtl::UnicodeString& s, const rtl::UnicodeString& t) { s += t; }
+void AppendWide(rtl::WideString& s, rtl::WideString t) { s += t; }
+void DoubleVariant(rtl::Variant& v) { v = v * rtl::Variant(2); }
+std::int32_t SwapSum(std::int32_t& a, std::int32_t& b) {
+    std::swap(a, b);
+    return a + b;
+}
+void GetPair(std::int32_t& a, rtl::AnsiString& s) {
+    a = 7;
+    s = "out";
+}
+
+void FailAfterChange(std::int32_t& i) {
+    i = 99;
+    throw rtl::Exception("host failed");
+}
+
+// ---- Registered against declarations they do not fit ----
+
+bool mismatchCalled = false;
+std::int32_t TwoArgs(std::int32_t a, std::int32_t b) {
+    mismatchCalled = true;
+    return a + b;
+}
+void ByValue(std::int32_t) { mismatchCalled = true; }
+void ByRef(std::int32_t& i) {
+    mismatchCalled = true;
+    i = 99;
+}
+std::int32_t WithResult(std::int32_t i) {
+    mismatchCalled = true;
+    return i;
+}
+void WithoutResult(std::int32_t) { mismatchCalled = true; }
+
+class Accumulator {
+public:
+    std::int32_t Add(std::int32_t i) { return total_ += i; }
+    std::int32_t Total() const { return total_; }
+
+private:
+    std::int32_t total_ = 0;
+};
+
+const char* const kHostDeclarations[] = {
+    "function Twice(i: Integer): Integer;",
+    "function SumBytes(a: Byte; b: ShortInt): SmallInt;",
+    "function WordDiff(a: Word; b: SmallInt): Integer;",
+    "function NextCardinal(a: Cardinal): Cardinal;",
+    "function TripleBig(a: Int64): Int64;",
+    "function Negate(b: Boolean): Boolean;",
+    "function HalfOf(x: Single): Double;",
+    "function Quadruple(x: Double): Extended;",
+    "function Square(x: Extended): Single;",
+    "function DoublePrice(c: Currency): Currency;",
+    "function Greet(s: AnsiString): AnsiString;",
+    "function Doubled(const s: UnicodeString): UnicodeString;",
+    "function Bracketed(s: WideString): WideString;",
+    "function VarPlusOne(v: Variant): Variant;",
+    "procedure Store(i: Integer);",
+    "function Stored: Integer;",
+    "procedure IncBy(var i: Integer; d: Integer);",
+    "procedure IncByte(var b: Byte);",
+    "procedure Toggle(var b: Boolean);",
+    "procedure ScaleBy(var x: Double; f: Double);",
+    "procedure BumpBig(var x: Int64);",
+    "procedure AppendAnsi(var s: AnsiString; t: AnsiString);",
+    "procedure AppendUnicode(var s: UnicodeString; const t: UnicodeString);",
+    "procedure AppendWide(var s: WideString; t: WideString);",
+    "procedure DoubleVariant(var v: Variant);",
+    "function SwapSum(var a: Integer; var b: Integer): Integer;",
+    "procedure GetPair(out a: Integer; out s: AnsiString);",
+    "function AccAdd(i: Integer): Integer;",
+    "function AccTotal: Integer;",
+    "function Triple(i: Integer): Integer;",
+    "procedure FailAfterChange(var i: Integer);",
+    "function CountMismatch(i: Integer): Integer;",
+    "procedure RefMismatch(var i: Integer);",
+    "procedure ValueMismatch(i: Integer);",
+    "procedure ResultMismatch(i: Integer);",
+    "function MissingResult(i: Integer): Integer;",
+};
+
+struct HostScript {
+    const char* ResultType;
+    const char* Declarations;
+    const char* Body;
+};
+
+class BinderRunner {
+public:
+    BinderRunner() {
+        mismatchCalled = false;
+        RegisterAll();
+    }
+
+    bool Load(const HostScript& script) {
+        TPSPascalCompiler compiler;
+        const AnsiString resultType(script.ResultType);
+        compiler.OnUses = [resultType](TPSPascalCompiler& self, const AnsiString& name) {
+            if (name != "SYSTEM") return true;
+            for (const char* decl : kHostDeclarations) self.AddDelphiFunction(AnsiString(decl));
+            self.AddUsedVariableN("R", resultType);
+            return true;
+        };
+        const std::string text = std::string(script.Declarations) + "\nbegin\n" + script.Body + "\nend.";
+        if (!compiler.Compile(AnsiString(text))) {
+            ADD_FAILURE() << text << "\n" << ::testing::PrintToString(testing_support::MessageLines(compiler));
+            return false;
+        }
+        AnsiString image;
+        compiler.GetOutput(image);
+        if (!exec.LoadData(image.view())) {
+            ADD_FAILURE() << "load: " << Error();
+            return false;
+        }
+        return true;
+    }
+
+    bool Run(const HostScript& script) { return Load(script) && exec.RunScript(); }
+
+    std::string Result() const {
+        TPSVariant* r = exec.GetVar2("R");
+        if (!r) return "<no R>";
+        rtl::Variant v;
+        if (!ValueToVariant(r->Data(), r->FType, v)) return "<no Variant form>";
+        return rtl::Utf16ToUtf8(rtl::VarToUnicodeStr(v).view());
+    }
+
+    std::string Error() const { return ErrorText(exec.ExceptionCode(), exec.ExceptionString().view()).str(); }
+
+    TPSExec exec;
+    Accumulator accumulator;
+
+private:
+    void RegisterAll() {
+        RegisterDelphiFunction(exec, "Twice", &Twice, cdRegister);
+        RegisterDelphiFunction(exec, "SumBytes", &SumBytes, cdRegister);
+        RegisterDelphiFunction(exec, "WordDiff", &WordDiff, cdPascal);
+        RegisterDelphiFunction(exec, "NextCardinal", &NextCardinal, cdCdecl);
+        RegisterDelphiFunction(exec, "TripleBig", &TripleBig, cdStdCall);
+        RegisterDelphiFunction(exec, "Negate", &Negate, cdSafeCall);
+        RegisterDelphiFunction(exec, "HalfOf", &HalfOf, cdRegister);
+        RegisterDelphiFunction(exec, "Quadruple", &Quadruple, cdRegister);
+        RegisterDelphiFunction(exec, "Square", &Square, cdRegister);
+        RegisterDelphiFunction(exec, "DoublePrice", &DoublePrice, cdRegister);
+        RegisterDelphiFunction(exec, "Greet", &Greet, cdRegister);
+        RegisterDelphiFunction(exec, "Doubled", &Doubled, cdRegister);
+        RegisterDelphiFunction(exec, "Bracketed", &Bracketed, cdRegister);
+        RegisterDelphiFunction(exec, "VarPlusOne", &VarPlusOne, cdRegister);
+        RegisterDelphiFunction(exec, "Store", &Store, cdRegister);
+        RegisterDelphiFunction(exec, "Stored", &Stored, cdRegister);
+        RegisterDelphiFunction(exec, "IncBy", &IncBy, cdRegister);
+        RegisterDelphiFunction(exec, "IncByte", &IncByte, cdRegister);
+        RegisterDelphiFunction(exec, "Toggle", &Toggle, cdRegister);
+        RegisterDelphiFunction(exec, "ScaleBy", &ScaleBy, cdRegister);
+        RegisterDelphiFunction(exec, "BumpBig", &BumpBig, cdRegister);
+        RegisterDelphiFunction(exec, "AppendAnsi", &AppendAnsi, cdRegister);
+        RegisterDelphiFunction(exec, "AppendUnicode", &AppendUnicode, cdRegister);
+        RegisterDelphiFunction(exec, "AppendWide", &AppendWide, cdRegister);
+        RegisterDelphiFunction(exec, "DoubleVariant", &DoubleVariant, cdRegister);
+        RegisterDelphiFunction(exec, "SwapSum", &SwapSum, cdRegister);
+        RegisterDelphiFunction(exec, "GetPair", &GetPair, cdRegister);
+        RegisterDelphiMethod(exec, "AccAdd", &accumulator, &Accumulator::Add, cdRegister);
+        RegisterDelphiMethod(exec, "AccTotal", &accumulator, &Accumulator::Total, cdRegister);
+        RegisterDelphiFunction(
+            exec, "Triple", [](std::int32_t i) { return 3 * i; }, cdRegister);
+        RegisterDelphiFunction(exec, "FailAfterChange", &FailAfterChange, cdRegister);
+        RegisterDelphiFunction(exec, "CountMismatch", &TwoArgs, cdRegister);
+        RegisterDelphiFunction(exec, "RefMismatch", &ByValue, cdRegister);
+        RegisterDelphiFunction(exec, "ValueMismatch", &ByRef, cdRegister);
+        RegisterDelphiFunction(exec, "ResultMismatch", &WithResult, cdRegister);
+        RegisterDelphiFunction(exec, "MissingResult", &WithoutResult, cdRegister);
+    }
+};
+
+struct BinderCase {
+    const char* Label;
+    HostScript Script;
+    const char* Expected;
+};
+
+void PrintTo(const BinderCase& c, std::ostream* os) { *os << c.Label; }
+
+std::string CaseName(const ::testing::TestParamInfo<BinderCase>& param) {
+    return testing_support::TestNameOf(param.param.Label);
+}
+
+class BinderCallTest : public ::testing::TestWithParam<BinderCase> {};
+
+TEST_P(BinderCallTest, ScriptSeesTheHostResult) {
+    const BinderCase& c = GetParam();
+    BinderRunner runner;
+    ASSERT_TRUE(runner.Run(c.Script)) << runner.Error();
+    EXPECT_EQ(runner.Result(), c.Expected);
+}
+
+// ---- Parameters and results by value ----
+
+const BinderCase kByValueCases[] = {
+    {"Integer", {"Integer", "", "R := Twice(21);"}, "42"},
+    {"NegativeInteger", {"Integer", "", "R := Twice(-4);"}, "-8"},
+    {"ByteAndShortInt", {"Integer", "", "R := SumBytes(200, -100);"}, "100"},
+    {"WordAndSmallInt", {"Integer", "", "R := WordDiff(65535, -1);"}, "65536"},
+    {"Cardinal", {"Cardinal", "", "R := NextCardinal(4294967294);"}, "4294967295"},
+    {"Int64", {"Int64", "", "R := TripleBig(3000000000);"}, "9000000000"},
+    {"Boolean", {"Integer", "", "if Negate(False) then R := 1 else R := 2;"}, "1"},
+    {"BooleanTrue", {"Integer", "", "if Negate(True) then R := 1 else R := 2;"}, "2"},
+    {"SingleToDouble", {"Double", "", "R := HalfOf(3);"}, "1.5"},
+    {"DoubleToExtended", {"Extended", "", "R := Quadruple(0.25);"}, "1"},
+    {"ExtendedToSingle", {"Single", "", "R := Square(1.5);"}, "2.25"},
+    {"Currency", {"Currency", "", "R := DoublePrice(1.25);"}, "2.5"},
+    {"AnsiString", {"AnsiString", "", "R := Greet('Ann');"}, "Hello, Ann"},
+    {"UnicodeString", {"UnicodeString", "", "R := Doubled('ab');"}, "abab"},
+    {"WideString", {"WideString", "", "R := Bracketed('w');"}, "[w]"},
+    {"VariantInteger", {"Variant", "", "R := VarPlusOne(41);"}, "42"},
+    {"VariantDouble", {"Variant", "", "R := VarPlusOne(1.5);"}, "2.5"},
+    {"ProcedureWithoutResult", {"Integer", "", "Store(9); R := Stored;"}, "9"},
+    {"CapturelessLambda", {"Integer", "", "R := Triple(14);"}, "42"},
+    {"BoundMethod", {"Integer", "", "AccAdd(2); AccAdd(5); R := AccTotal * 10 + AccAdd(1);"}, "78"},
+};
+INSTANTIATE_TEST_SUITE_P(ByValue, BinderCallTest, ::testing::ValuesIn(kByValueCases), CaseName);
+
+// ---- var and out parameters changed by the host ----
+
+const BinderCase kByReferenceCases[] = {
+    {"Integer", {"Integer", "", "R := 5; IncBy(R, 3);"}, "8"},
+    {"ByteWraps", {"Byte", "", "R := 255; IncByte(R);"}, "0"},
+    {"Boolean", {"Integer", "var B: Boolean;", "B := True; Toggle(B); if B then R := 1 else R := 0;"}, "0"},
+    {"Double", {"Double", "", "R := 1.5; ScaleBy(R, 3);"}, "4.5"},
+    {"Int64", {"Int64", "", "R := 1; BumpBig(R);"}, "10000000001"},
+    {"AnsiString", {"AnsiString", "", "R := 'ab'; AppendAnsi(R, 'cd');"}, "abcd"},
+    {"UnicodeString", {"UnicodeString", "", "R := 'ab'; AppendUnicode(R, 'cd');"}, "abcd"},
+    {"WideString", {"WideString", "", "R := 'ab'; AppendWide(R, 'cd');"}, "abcd"},
+    {"Variant", {"Variant", "", "R := 21; DoubleVariant(R);"}, "42"},
+    {"TwoVarsAndResult",
+     {"Integer", "var X, Y: Integer;", "X := 1; R := 2; Y := SwapSum(X, R); R := R * 100 + X * 10 + Y;"},
+     "123"},
+    {"OutParameters",
+     {"Integer", "var S: AnsiString;", "GetPair(R, S); if S = 'out' then R := R + 1000;"},
+     "1007"},
+};
+INSTANTIATE_TEST_SUITE_P(ByReference, BinderCallTest, ::testing::ValuesIn(kByReferenceCases), CaseName);
+
+// A host exception ends the run with erException and its message; the caller's variable keeps
+// its value because the write-back never happens.
+TEST(BinderExceptionTest, HostExceptionStopsTheScript) {
+    BinderRunner runner;
+    ASSERT_TRUE(runner.Load({"Integer", "", "R := 5; FailAfterChange(R); R := 6;"}));
+    EXPECT_FALSE(runner.exec.RunScript());
+    EXPECT_EQ(runner.exec.ExceptionCode(), erException) << runner.Error();
+    EXPECT_EQ(runner.exec.ExceptionString().str(), "host failed");
+    EXPECT_EQ(runner.Result(), "5");
+}
+
+// ---- Declarations that disagree with the C++ signature ----
+
+struct MismatchCase {
+    const char* Label;
+    const char* Body;
+};
+
+void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.Label; }
+
+class BinderMismatchTest : public ::testing::TestWithParam<MismatchCase> {};
+
+TEST_P(BinderMismatchTest, CallFailsWithoutCallingTheHost) {
+    BinderRunner runner;
+    ASSERT_TRUE(runner.Load({"Integer", "", GetParam().Body}));
+    EXPECT_FALSE(runner.exec.RunScript());
+    EXPECT_EQ(runner.exec.ExceptionCode(), erCouldNotCallProc) << runner.Error();
+    EXPECT_FALSE(mismatchCalled);
+    EXPECT_EQ(runner.Result(), "5");
+}
+
+const MismatchCase kMismatchCases[] = {
+    {"ParameterCount", "R := 5; R := CountMismatch(1);"},
+    {"VarDeclaredValueInCpp", "R := 5; RefMismatch(R);"},
+    {"ValueDeclaredReferenceInCpp", "R := 5; ValueMismatch(R);"},
+    {"ResultInCppOnly", "R := 5; ResultMismatch(R);"},
+    {"ResultDeclaredOnly", "R := 5; R := MissingResult(1);"},
+};
+INSTANTIATE_TEST_SUITE_P(Binder, BinderMismatchTest, ::testing::ValuesIn(kMismatchCases),
+                         [](const ::testing::TestParamInfo<MismatchCase>& param) {
+                             return testing_support::TestNameOf(param.param.Label);
+                         });
+
+// ---- Calling conventions ----
+
+TEST(BinderRegistrationTest, KeepsValidCallingConventionsAndRefusesOthers) {
+    TPSExec exec;
+    for (std::uint8_t cc = 0; cc <= 4; ++cc) {
+        TProcRec* rec = RegisterDelphiFunction(exec, "Twice", &Twice, static_cast<TPSCallingConvention>(cc));
+        ASSERT_NE(rec, nullptr) << int{cc};
+        EXPECT_EQ(static_cast<binder::NativeBinding*>(rec->Ext1)->CallingConvention, cc);
+        EXPECT_EQ(rec->Ext2, nullptr);
+    }
+    for (std::uint8_t cc : {std::uint8_t{5}, std::uint8_t{255}}) {
+        EXPECT_EQ(RegisterDelphiFunction(exec, "Twice", &Twice, static_cast<TPSCallingConvention>(cc)), nullptr)
+            << int{cc};
+    }
+}
+
+TEST(BinderRegistrationTest, UnregisteredConventionLeavesTheImportUnbound) {
+    TPSExec exec;
+    EXPECT_EQ(RegisterDelphiFunction(exec, "Twice", &Twice, static_cast<TPSCallingConvention>(7)), nullptr);
+    TPSPascalCompiler compiler;
+    compiler.OnUses = [](TPSPascalCompiler& self, const AnsiString& name) {
+        if (name == "SYSTEM") self.AddDelphiFunction("function Twice(i: Integer): Integer;");
+        return true;
+    };
+    ASSERT_TRUE(compiler.Compile("var X: Integer; begin X := Twice(1); end."));
+    AnsiString image;
+    compiler.GetOutput(image);
+    EXPECT_FALSE(exec.LoadData(image.view()));
+    EXPECT_EQ(exec.ExceptionCode(), erCannotImport);
+}
+
+}  // namespace
+}  // namespace ps
