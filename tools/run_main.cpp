@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/compiler/compiler.h"
+#include "engine/runtime/binder.h"
 #include "engine/runtime/debug_exec.h"
 #include "engine/runtime/errors.h"
 #include "platform/codepage.h"
@@ -96,13 +97,11 @@ std::vector<std::string> RuntimeReport(const ps::TPSDebugExec& exec, const std::
 // OutputDebugString(s: string): prints the text as one line when output is shown.
 bool g_showOutput = false;
 
-bool OutputDebugStringHandler(ps::TPSExec*, ps::TPSExternalProcRec*, ps::TPSStack*, ps::TPSStack* stack) {
-    if (g_showOutput) {
-        std::string line = rtl::Utf16ToUtf8(stack->GetUnicodeString(-1).view());
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-    }
-    return true;
+void OutputDebugStringLine(const rtl::UnicodeString& text) {
+    if (!g_showOutput) return;
+    std::string line = rtl::Utf16ToUtf8(text.view());
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
 }
 
 }  // namespace
@@ -157,7 +156,7 @@ int main(int argc, char** argv) {
     if (options.compileOnly) return 0;
 
     ps::TPSDebugExec exec;
-    exec.RegisterFunctionName("OUTPUTDEBUGSTRING", &OutputDebugStringHandler, nullptr, nullptr);
+    ps::RegisterDelphiFunction(exec, "OUTPUTDEBUGSTRING", &OutputDebugStringLine, ps::cdRegister);
     if (!exec.LoadData(image.view())) {
         // A script that the runtime cannot bind fails to load: the compile report then lists
         // only the hints and warnings the compiler produced.
