@@ -1,10 +1,16 @@
-// The non-template parts of the binder: the call-shape check, Variant items and registration.
+// The non-template parts of the binder: the call-shape check, reading values of the host-visible
+// kinds (Variants, arrays, sets, plain records, array of const) and registration.
 #include "engine/runtime/binder.h"
+
+#include <cstring>
 
 #include "engine/runtime/assignment.h"
 #include "engine/runtime/builtin_support.h"
 #include "engine/runtime/standard_types.h"
+#include "engine/runtime/value_layout.h"
 #include "engine/runtime/value_readers.h"
+#include "engine/runtime/values.h"
+#include "platform/exceptions.h"
 
 namespace ps::binder {
 
@@ -18,13 +24,125 @@ bool ShapeMatches(const rtl::AnsiString& decl, bool hasResult, std::span<const b
     return true;
 }
 
-rtl::Variant ReadVariantItem(TPSStack& stack, std::int64_t itemNo) {
-    builtins::ValueRef value;
+ScriptValue ParameterValue(TPSStack& stack, std::int64_t itemNo) {
+    TPSVariant* item = stack.Item(itemNo);
+    if (!item) throw rtl::Exception("Out Of Range");
+    if (!item->FType) RaiseTypeMismatch();
+    const void* data = item->Data();
+    const TPSTypeRec* type = item->FType;
+    FollowReference(data, type);
+    return {data, type};
+}
+
+ScriptVariable VariableToWrite(TPSStack& stack, std::int64_t itemNo) {
+    builtins::ValueRef target;
+    if (!builtins::VariableOf(stack, itemNo, target)) RaiseTypeMismatch();
+    return {target.Data, target.Type};
+}
+
+rtl::Variant ValueAsVariant(const void* p, const TPSTypeRec* aType) {
     rtl::Variant out;
-    if (!builtins::VariableOf(stack, itemNo, value) || !ValueToVariant(value.Data, value.Type, out)) {
+    if (!ValueToVariant(p, aType, out)) RaiseTypeMismatch();
+    return out;
+}
+
+ArrayElements ElementsOf(const void* p, const TPSTypeRec* aType) {
+    if (aType->FBaseType == tcArray) {
+        const auto* elements = static_cast<const std::uint8_t*>(LoadRef(p));
+        const auto* element = static_cast<const TPSTypeRec_Array*>(aType)->FArrayType;
+        const std::size_t count = elements ? static_cast<std::size_t>(DynArrayGetLength(p, aType)) : 0;
+        return {elements, count, element};
+    }
+    if (aType->FBaseType == tcStaticArray) {
+        const auto* array = static_cast<const TPSTypeRec_StaticArray*>(aType);
+        return {static_cast<const std::uint8_t*>(p), array->FSize, array->FArrayType};
+    }
+    RaiseTypeMismatch();
+}
+
+void StoreArray(const ScriptVariable& target, std::span<const rtl::Variant> values) {
+    if (target.Type->FBaseType != tcArray) RaiseTypeMismatch();
+    DynArraySetLength(target.Data, target.Type, static_cast<std::int64_t>(values.size()));
+    const ArrayElements elements = ElementsOf(target.Data, target.Type);
+    auto* first = static_cast<std::uint8_t*>(LoadRef(target.Data));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        void* element = first + i * elements.ElementType->RealSize();
+        if (AssignValue(element, elements.ElementType, &values[i], StandardType(tcVariant)) != AssignStatus::Ok) {
+            RaiseTypeMismatch();
+        }
+    }
+}
+
+ConstArgs ConstArgs::FromValue(const void* p, const TPSTypeRec* aType) {
+    const ArrayElements elements = ElementsOf(p, aType);
+    if (elements.ElementType->FBaseType != tcPointer) RaiseTypeMismatch();
+    ConstArgs args;
+    for (std::size_t i = 0; i < elements.Count; ++i) {
+        const PointerValue element = LoadPointer(elements.At(i));
+        args.Add(element.Target, element.TargetType);
+    }
+    return args;
+}
+
+void ConstArgs::Add(const void* element, const TPSTypeRec* elementType) {
+    if (!element || !elementType) {
+        records_.push_back(rtl::VarRecPointer(nullptr));
+        return;
+    }
+    const std::uint8_t code = elementType->FBaseType;
+    if (IsSmallIntegerType(code)) {
+        records_.push_back(rtl::VarRecInteger(ReadInt(element, elementType)));
+    } else if (code == tcSingle || code == tcDouble || code == tcExtended) {
+        records_.push_back(rtl::VarRecExtended(floats_.emplace_back(ReadReal(element, elementType))));
+    } else if (code == tcS64) {
+        records_.push_back(rtl::VarRecInt64(int64s_.emplace_back(ReadInt64(element, elementType))));
+    } else if (code == tcChar) {
+        records_.push_back(rtl::VarRecChar(static_cast<char>(ReadUInt(element, elementType))));
+    } else if (code == tcWideChar) {
+        records_.push_back(rtl::VarRecWideChar(static_cast<char16_t>(ReadUInt(element, elementType))));
+    } else if (code == tcAnsiString) {
+        records_.push_back(rtl::VarRecAnsiString(ansiStrings_.emplace_back(ReadAnsiString(element, elementType))));
+    } else if (code == tcWideString) {
+        records_.push_back(rtl::VarRecWideString(wideStrings_.emplace_back(ReadWideString(element, elementType))));
+    } else if (code == tcUnicodeString) {
+        records_.push_back(
+            rtl::VarRecUnicodeString(unicodeStrings_.emplace_back(ReadUnicodeString(element, elementType))));
+    } else {
         RaiseTypeMismatch();
     }
-    return out;
+}
+
+std::span<const std::uint8_t> SetBytesOf(const void* p, const TPSTypeRec* aType) {
+    if (aType->FBaseType != tcSet) RaiseTypeMismatch();
+    return {static_cast<const std::uint8_t*>(p), static_cast<const TPSTypeRec_Set*>(aType)->FByteSize};
+}
+
+void StoreSetBytes(const ScriptVariable& target, std::span<const std::uint8_t> bytes) {
+    if (SetBytesOf(target.Data, target.Type).size() != bytes.size()) RaiseTypeMismatch();
+    if (!bytes.empty()) std::memcpy(target.Data, bytes.data(), bytes.size());
+}
+
+namespace {
+
+bool FieldsOwnNothing(const TPSTypeRec_Record& record) {
+    for (const TPSTypeRec* field : record.FFieldTypes) {
+        if (field->FBaseType == tcRecord) {
+            if (!FieldsOwnNothing(*static_cast<const TPSTypeRec_Record*>(field))) return false;
+        } else if (ValueNeedsFinalization(field->FBaseType)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+const void* PlainRecordBytes(const void* p, const TPSTypeRec* aType, std::size_t size) {
+    if (aType->FBaseType != tcRecord || aType->RealSize() != size ||
+        !FieldsOwnNothing(*static_cast<const TPSTypeRec_Record*>(aType))) {
+        RaiseTypeMismatch();
+    }
+    return p;
 }
 
 void WriteVariantItem(TPSStack& stack, std::int64_t itemNo, const rtl::Variant& value) {

@@ -6,7 +6,12 @@
 //   3. calls the function, writes by-reference parameters (C++ `T&`) back to the caller's
 //      variables and stores the result.
 // Supported C++ types: integers of every width, bool, float, double, long double, Currency,
-// AnsiString, UnicodeString, WideString and Variant. A `const T&` parameter is by value.
+// AnsiString, UnicodeString, WideString and Variant; std::vector<E> (a dynamic array: by
+// value, by reference and as a result) and std::span<const E> (a dynamic or open array, by
+// value) of those element types; SetBytes (a set, by value or by reference); a C++ struct
+// marked with IsScriptRecord (a record whose fields own nothing, copied byte-wise); and
+// std::span<const rtl::TVarRec> (an "array of const"). A `const T&` parameter is by value.
+// Each type's reader and writer live in its ItemAccess specialization only.
 //
 // The registration record's Ext1 holds a NativeBinding (the callable and the calling
 // convention, freed with the registration); Ext2 holds the bound object of a method.
@@ -14,19 +19,24 @@
 
 #include <array>
 #include <concepts>
+#include <cstring>
+#include <deque>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "engine/compiler/host_interfaces.h"
 #include "engine/runtime/exec.h"
 #include "engine/runtime/stack.h"
+#include "engine/runtime/value_readers.h"
 #include "platform/ansi_string.h"
 #include "platform/currency.h"
 #include "platform/unicode_string.h"
+#include "platform/var_rec.h"
 #include "platform/variant.h"
 #include "platform/wide_string.h"
 
@@ -42,12 +52,89 @@ constexpr bool IsValidCallingConvention(TPSCallingConvention cc) noexcept {
     return static_cast<std::uint8_t>(cc) <= static_cast<std::uint8_t>(cdSafeCall);
 }
 
-// Variants go through the value converters, which the stack's typed readers do not cover.
-rtl::Variant ReadVariantItem(TPSStack& stack, std::int64_t itemNo);
+// A parameter's value with its type: the stack item, or the caller's variable for a
+// by-reference item. Raises "Out Of Range" for a missing item and "Type Mismatch" for an
+// item without a type or a reference without a target.
+struct ScriptValue {
+    const void* Data = nullptr;
+    const TPSTypeRec* Type = nullptr;
+};
+ScriptValue ParameterValue(TPSStack& stack, std::int64_t itemNo);
+
+// The caller's variable of a by-reference item (or the item itself), for host types written
+// back byte-wise; raises "Type Mismatch" when there is none.
+struct ScriptVariable {
+    void* Data = nullptr;
+    const TPSTypeRec* Type = nullptr;
+};
+ScriptVariable VariableToWrite(TPSStack& stack, std::int64_t itemNo);
+
+rtl::Variant ValueAsVariant(const void* p, const TPSTypeRec* aType);
 void WriteVariantItem(TPSStack& stack, std::int64_t itemNo, const rtl::Variant& value);
 
-// Reading and writing one C++ type from and to a stack item (a by-reference item is followed
-// to the caller's variable).
+// The elements of a dynamic array (open arrays are passed as dynamic arrays) or a static
+// array; "Type Mismatch" for any other value.
+struct ArrayElements {
+    const std::uint8_t* First = nullptr;
+    std::size_t Count = 0;
+    const TPSTypeRec* ElementType = nullptr;
+    const void* At(std::size_t i) const noexcept { return First + i * ElementType->RealSize(); }
+};
+ArrayElements ElementsOf(const void* p, const TPSTypeRec* aType);
+// Resizes the dynamic array variable to the values and stores each through its Variant form
+// with the assignment rules; "Type Mismatch" for a variable that is not a dynamic array or an
+// element that cannot take its value.
+void StoreArray(const ScriptVariable& target, std::span<const rtl::Variant> values);
+
+// An "array of const" argument as variant records in the platform's layout. Integers of up to
+// 32 bits, Int64, the three float widths, characters and the three string types are
+// converted; an empty element is a null pointer. Values the records point at (floats, Int64,
+// strings) are copies held here for the duration of the call.
+class ConstArgs {
+public:
+    static ConstArgs FromValue(const void* p, const TPSTypeRec* aType);
+    operator std::span<const rtl::TVarRec>() const noexcept { return records_; }  // NOLINT: passed as a span
+
+private:
+    void Add(const void* element, const TPSTypeRec* elementType);
+
+    std::vector<rtl::TVarRec> records_;
+    std::deque<long double> floats_;
+    std::deque<std::int64_t> int64s_;
+    std::deque<rtl::AnsiString> ansiStrings_;
+    std::deque<rtl::UnicodeString> unicodeStrings_;
+    std::deque<rtl::WideString> wideStrings_;
+};
+
+// A script set: its bytes, bit k of byte k/8 standing for the element of ordinal k.
+struct SetBytes {
+    std::vector<std::uint8_t> Bytes;
+    bool Contains(std::uint32_t ordinal) const noexcept {
+        return ordinal / 8 < Bytes.size() && (Bytes[ordinal / 8] >> (ordinal % 8) & 1) != 0;
+    }
+    void Include(std::uint32_t ordinal) noexcept {
+        if (ordinal / 8 < Bytes.size()) {
+            Bytes[ordinal / 8] = static_cast<std::uint8_t>(Bytes[ordinal / 8] | 1u << (ordinal % 8));
+        }
+    }
+};
+// The bytes of a set value; "Type Mismatch" for a value that is not a set.
+std::span<const std::uint8_t> SetBytesOf(const void* p, const TPSTypeRec* aType);
+// Stores the bytes over a set variable of the same size; "Type Mismatch" otherwise.
+void StoreSetBytes(const ScriptVariable& target, std::span<const std::uint8_t> bytes);
+
+// A C++ struct opts in as the image of a script record by specializing this to true. Only
+// records whose fields own nothing (no strings, arrays, variants, interfaces) are accepted,
+// and the record's size must equal sizeof(T): the bytes are copied as they are.
+template <typename T>
+inline constexpr bool IsScriptRecord = false;
+
+// The bytes of a record value of exactly `size` bytes whose fields own nothing; "Type
+// Mismatch" otherwise.
+const void* PlainRecordBytes(const void* p, const TPSTypeRec* aType, std::size_t size);
+
+// Reading a C++ type from a value in memory (FromValue) and writing it to a stack item
+// (Write; a by-reference item is followed to the caller's variable).
 template <typename T>
 struct ItemAccess {
     static_assert(sizeof(T) == 0, "this C++ type cannot be passed to or from a script");
@@ -58,10 +145,10 @@ template <typename T>
 struct ItemAccess<T> {
     static constexpr bool Wide = sizeof(T) > 4;
     static constexpr bool Signed = std::is_signed_v<T>;
-    static T Read(TPSStack& stack, std::int64_t itemNo) {
-        if constexpr (Wide) return static_cast<T>(stack.GetInt64(itemNo));
-        else if constexpr (Signed) return static_cast<T>(stack.GetInt(itemNo));
-        else return static_cast<T>(stack.GetUInt(itemNo));
+    static T FromValue(const void* p, const TPSTypeRec* t) {
+        if constexpr (Wide) return static_cast<T>(ReadInt64(p, t));
+        else if constexpr (Signed) return static_cast<T>(ReadInt(p, t));
+        else return static_cast<T>(ReadUInt(p, t));
     }
     static void Write(TPSStack& stack, std::int64_t itemNo, T value) {
         if constexpr (Wide) stack.SetInt64(itemNo, static_cast<std::int64_t>(value));
@@ -72,25 +159,27 @@ struct ItemAccess<T> {
 
 template <>
 struct ItemAccess<bool> {
-    static bool Read(TPSStack& stack, std::int64_t itemNo) { return stack.GetBool(itemNo); }
+    static bool FromValue(const void* p, const TPSTypeRec* t) { return ReadUInt(p, t) != 0; }
     static void Write(TPSStack& stack, std::int64_t itemNo, bool value) { stack.SetBool(itemNo, value); }
 };
 
 template <std::floating_point T>
 struct ItemAccess<T> {
-    static T Read(TPSStack& stack, std::int64_t itemNo) { return static_cast<T>(stack.GetReal(itemNo)); }
+    static T FromValue(const void* p, const TPSTypeRec* t) { return static_cast<T>(ReadReal(p, t)); }
     static void Write(TPSStack& stack, std::int64_t itemNo, T value) { stack.SetReal(itemNo, value); }
 };
 
 template <>
 struct ItemAccess<rtl::Currency> {
-    static rtl::Currency Read(TPSStack& stack, std::int64_t itemNo) { return stack.GetCurrency(itemNo); }
+    static rtl::Currency FromValue(const void* p, const TPSTypeRec* t) {
+        return rtl::Currency::FromScaled(ReadCurrency(p, t));
+    }
     static void Write(TPSStack& stack, std::int64_t itemNo, rtl::Currency value) { stack.SetCurrency(itemNo, value); }
 };
 
 template <>
 struct ItemAccess<rtl::AnsiString> {
-    static rtl::AnsiString Read(TPSStack& stack, std::int64_t itemNo) { return stack.GetAnsiString(itemNo); }
+    static rtl::AnsiString FromValue(const void* p, const TPSTypeRec* t) { return ReadAnsiString(p, t); }
     static void Write(TPSStack& stack, std::int64_t itemNo, const rtl::AnsiString& value) {
         stack.SetAnsiString(itemNo, value);
     }
@@ -98,7 +187,7 @@ struct ItemAccess<rtl::AnsiString> {
 
 template <>
 struct ItemAccess<rtl::UnicodeString> {
-    static rtl::UnicodeString Read(TPSStack& stack, std::int64_t itemNo) { return stack.GetUnicodeString(itemNo); }
+    static rtl::UnicodeString FromValue(const void* p, const TPSTypeRec* t) { return ReadUnicodeString(p, t); }
     static void Write(TPSStack& stack, std::int64_t itemNo, const rtl::UnicodeString& value) {
         stack.SetUnicodeString(itemNo, value);
     }
@@ -106,7 +195,7 @@ struct ItemAccess<rtl::UnicodeString> {
 
 template <>
 struct ItemAccess<rtl::WideString> {
-    static rtl::WideString Read(TPSStack& stack, std::int64_t itemNo) { return stack.GetWideString(itemNo); }
+    static rtl::WideString FromValue(const void* p, const TPSTypeRec* t) { return ReadWideString(p, t); }
     static void Write(TPSStack& stack, std::int64_t itemNo, const rtl::WideString& value) {
         stack.SetWideString(itemNo, value);
     }
@@ -114,20 +203,90 @@ struct ItemAccess<rtl::WideString> {
 
 template <>
 struct ItemAccess<rtl::Variant> {
-    static rtl::Variant Read(TPSStack& stack, std::int64_t itemNo) { return ReadVariantItem(stack, itemNo); }
+    static rtl::Variant FromValue(const void* p, const TPSTypeRec* t) { return ValueAsVariant(p, t); }
     static void Write(TPSStack& stack, std::int64_t itemNo, const rtl::Variant& value) {
         WriteVariantItem(stack, itemNo, value);
     }
 };
 
+// A dynamic or open array, element by element with the element type's reader.
+template <typename E>
+struct ItemAccess<std::vector<E>> {
+    static std::vector<E> FromValue(const void* p, const TPSTypeRec* t) {
+        const ArrayElements elements = ElementsOf(p, t);
+        std::vector<E> out;
+        out.reserve(elements.Count);
+        for (std::size_t i = 0; i < elements.Count; ++i) {
+            out.push_back(ItemAccess<E>::FromValue(elements.At(i), elements.ElementType));
+        }
+        return out;
+    }
+    static void Write(TPSStack& stack, std::int64_t itemNo, const std::vector<E>& value) {
+        const std::vector<rtl::Variant> values(value.begin(), value.end());
+        StoreArray(VariableToWrite(stack, itemNo), values);
+    }
+};
+
+template <>
+struct ItemAccess<SetBytes> {
+    static SetBytes FromValue(const void* p, const TPSTypeRec* t) {
+        const std::span<const std::uint8_t> bytes = SetBytesOf(p, t);
+        return SetBytes{{bytes.begin(), bytes.end()}};
+    }
+    static void Write(TPSStack& stack, std::int64_t itemNo, const SetBytes& value) {
+        StoreSetBytes(VariableToWrite(stack, itemNo), value.Bytes);
+    }
+};
+
+template <>
+struct ItemAccess<ConstArgs> {
+    static ConstArgs FromValue(const void* p, const TPSTypeRec* t) { return ConstArgs::FromValue(p, t); }
+};
+
+template <typename T>
+    requires IsScriptRecord<T>
+struct ItemAccess<T> {
+    static_assert(std::is_trivially_copyable_v<T>, "a script record image is copied byte-wise");
+    static T FromValue(const void* p, const TPSTypeRec* t) {
+        T out;
+        std::memcpy(&out, PlainRecordBytes(p, t, sizeof(T)), sizeof(T));
+        return out;
+    }
+    static void Write(TPSStack& stack, std::int64_t itemNo, const T& value) {
+        const ScriptVariable target = VariableToWrite(stack, itemNo);
+        PlainRecordBytes(target.Data, target.Type, sizeof(T));
+        std::memcpy(target.Data, &value, sizeof(T));
+    }
+};
+
+// The C++ type a parameter's value is held in while the call runs: a span parameter is
+// filled from a vector.
+template <typename Arg>
+struct HeldTypeOf {
+    using Type = std::remove_cvref_t<Arg>;
+};
+template <typename E>
+struct HeldTypeOf<std::span<const E>> {
+    using Type = std::vector<E>;
+};
+template <>
+struct HeldTypeOf<std::span<const rtl::TVarRec>> {
+    using Type = ConstArgs;
+};
+template <typename Arg>
+using HeldType = typename HeldTypeOf<std::remove_cvref_t<Arg>>::Type;
+
+// Reads parameter item `itemNo` as the C++ type T.
+template <typename T>
+T ReadParameter(TPSStack& stack, std::int64_t itemNo) {
+    const ScriptValue value = ParameterValue(stack, itemNo);
+    return ItemAccess<T>::FromValue(value.Data, value.Type);
+}
+
 // A C++ parameter is by reference when it is a non-const lvalue reference.
 template <typename Arg>
 inline constexpr bool IsByReference =
     std::is_lvalue_reference_v<Arg> && !std::is_const_v<std::remove_reference_t<Arg>>;
-
-// The type a parameter's value is held in while the call runs.
-template <typename Arg>
-using HeldType = std::remove_cvref_t<Arg>;
 
 // The stack item of parameter `index` (0-based) under the result item, if any.
 constexpr std::int64_t ParameterItem(bool hasResult, std::size_t index) {
@@ -148,7 +307,7 @@ bool InvokeFromStack(const rtl::AnsiString& decl, TPSStack& stack, Call&& call, 
     static constexpr std::array<bool, sizeof...(Args)> byReference{IsByReference<Args>...};
     if (!ShapeMatches(decl, hasResult, byReference)) return false;
 
-    std::tuple<HeldType<Args>...> values{ItemAccess<HeldType<Args>>::Read(stack, ParameterItem(hasResult, I))...};
+    std::tuple<HeldType<Args>...> values{ReadParameter<HeldType<Args>>(stack, ParameterItem(hasResult, I))...};
     if constexpr (hasResult) {
         const HeldType<R> result = call(std::get<I>(values)...);
         ItemAccess<HeldType<R>>::Write(stack, -1, result);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,18 @@
 #include "tests/engine/compiler_test_support.h"
 
 namespace ps {
+namespace {
+
+struct Point;
+struct Sized;
+
+}  // namespace
+
+template <>
+inline constexpr bool binder::IsScriptRecord<Point> = true;
+template <>
+inline constexpr bool binder::IsScriptRecord<Sized> = true;
+
 namespace {
 
 // ---- Host functions of every parameter and result kind ----
@@ -84,6 +97,85 @@ std::int32_t WithResult(std::int32_t i) {
 }
 void WithoutResult(std::int32_t) { mismatchCalled = true; }
 
+// ---- Arrays, sets and records ----
+
+std::int32_t SumInts(std::span<const std::int32_t> values) {
+    std::int32_t sum = 0;
+    for (std::int32_t v : values) sum += v;
+    return sum;
+}
+rtl::AnsiString JoinStrings(const std::vector<rtl::AnsiString>& parts) {
+    rtl::AnsiString out;
+    for (const rtl::AnsiString& part : parts) out += part + ";";
+    return out;
+}
+double AverageOf(std::span<const double> values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? -1 : sum / static_cast<double>(values.size());
+}
+std::vector<std::int32_t> Countdown(std::int32_t n) {
+    std::vector<std::int32_t> out;
+    for (std::int32_t i = n; i > 0; --i) out.push_back(i);
+    return out;
+}
+void AppendWord(std::vector<rtl::AnsiString>& words, rtl::AnsiString word) { words.push_back(word); }
+std::int32_t CountStrings(std::span<const rtl::UnicodeString> values) {
+    return static_cast<std::int32_t>(values.size());
+}
+
+// The ordinals of the set's members, as digits.
+rtl::AnsiString Members(binder::SetBytes set) {
+    rtl::AnsiString out;
+    for (std::uint32_t k = 0; k < set.Bytes.size() * 8; ++k) {
+        if (set.Contains(k)) out += rtl::AnsiString(std::to_string(k));
+    }
+    return out;
+}
+std::int32_t SetSize(binder::SetBytes set) { return static_cast<std::int32_t>(set.Bytes.size()); }
+void AddMember(binder::SetBytes& set, std::uint8_t ordinal) { set.Include(ordinal); }
+
+// Each argument of an array of const as "tag:value".
+rtl::AnsiString Describe(std::span<const rtl::TVarRec> args) {
+    std::string out;
+    for (const rtl::TVarRec& a : args) {
+        out += std::to_string(a.VType) + ":";
+        switch (a.VType) {
+            case rtl::vtInteger: out += std::to_string(a.VInteger); break;
+            case rtl::vtExtended: out += std::to_string(static_cast<double>(*a.VExtended)); break;
+            case rtl::vtInt64: out += std::to_string(*a.VInt64); break;
+            case rtl::vtChar: out += a.VChar; break;
+            case rtl::vtAnsiString: out += rtl::AnsiString::viewRaw(a.VAnsiString); break;
+            case rtl::vtUnicodeString:
+                out += rtl::Utf16ToUtf8(rtl::UnicodeString::viewRaw(a.VUnicodeString));
+                break;
+            default: out += "?"; break;
+        }
+        out += " ";
+    }
+    return rtl::AnsiString(out);
+}
+
+struct Point {
+    std::int32_t X;
+    std::int32_t Y;
+};
+struct Sized {
+    std::int64_t A;
+    std::int64_t B;
+};
+
+std::int32_t PointArea(const Point& p) { return p.X * p.Y; }
+void MovePoint(Point& p, std::int32_t dx) {
+    p.X += dx;
+    p.Y -= dx;
+}
+void ConstPoint(const Point&) { mismatchCalled = true; }
+std::int32_t WrongSize(const Sized& s) {
+    mismatchCalled = true;
+    return static_cast<std::int32_t>(s.A);
+}
+
 class Accumulator {
 public:
     std::int32_t Add(std::int32_t i) { return total_ += i; }
@@ -93,7 +185,35 @@ private:
     std::int32_t total_ = 0;
 };
 
+const char* const kHostTypes[][2] = {
+    {"TIntArray", "array of Integer"},
+    {"TStrArray", "array of AnsiString"},
+    {"TColor", "(cRed, cGreen, cBlue)"},
+    {"TColors", "set of TColor"},
+    {"TWide", "set of Byte"},
+    {"TPoint", "record X, Y: Integer; end"},
+    {"TNamed", "record Name: AnsiString; N: Integer; end"},
+};
+
 const char* const kHostDeclarations[] = {
+    "function SumInts(a: TIntArray): Integer;",
+    "function JoinStrings(const a: TStrArray): AnsiString;",
+    "function SumOpen(a: array of Integer): Integer;",
+    "function AverageOf(a: array of Double): Double;",
+    "function CountStrings(a: array of string): Integer;",
+    "function Members(s: TColors): AnsiString;",
+    "function SetSize(s: TWide): Integer;",
+    "procedure AddMember(var s: TColors; k: Byte);",
+    "function PointArea(const p: TPoint): Integer;",
+    "procedure MovePoint(var p: TPoint; dx: Integer);",
+    "function NamedArea(const p: TNamed): Integer;",
+    "function ArrayAsSet(s: TColors): Integer;",
+    "function VarOpenMismatch(var a: array of Integer): Integer;",
+    "procedure VarRecordMismatch(var p: TPoint);",
+    "function Describe(a: array of const): AnsiString;",
+    "function Countdown(n: Integer): TIntArray;",
+    "procedure AppendWord(var a: TStrArray; w: AnsiString);",
+    "function WrongRecordSize(const p: TPoint): Integer;",
     "function Twice(i: Integer): Integer;",
     "function SumBytes(a: Byte; b: ShortInt): SmallInt;",
     "function WordDiff(a: Word; b: SmallInt): Integer;",
@@ -150,6 +270,7 @@ public:
         const AnsiString resultType(script.ResultType);
         compiler.OnUses = [resultType](TPSPascalCompiler& self, const AnsiString& name) {
             if (name != "SYSTEM") return true;
+            for (const auto& type : kHostTypes) self.AddTypeS(AnsiString(type[0]), AnsiString(type[1]));
             for (const char* decl : kHostDeclarations) self.AddDelphiFunction(AnsiString(decl));
             self.AddUsedVariableN("R", resultType);
             return true;
@@ -186,6 +307,24 @@ public:
 private:
     void RegisterAll() {
         RegisterDelphiFunction(exec, "Twice", &Twice, cdRegister);
+        RegisterDelphiFunction(exec, "SumInts", &SumInts, cdRegister);
+        RegisterDelphiFunction(exec, "JoinStrings", &JoinStrings, cdRegister);
+        RegisterDelphiFunction(exec, "SumOpen", &SumInts, cdRegister);
+        RegisterDelphiFunction(exec, "AverageOf", &AverageOf, cdRegister);
+        RegisterDelphiFunction(exec, "CountStrings", &CountStrings, cdRegister);
+        RegisterDelphiFunction(exec, "Members", &Members, cdRegister);
+        RegisterDelphiFunction(exec, "SetSize", &SetSize, cdRegister);
+        RegisterDelphiFunction(exec, "AddMember", &AddMember, cdRegister);
+        RegisterDelphiFunction(exec, "PointArea", &PointArea, cdRegister);
+        RegisterDelphiFunction(exec, "MovePoint", &MovePoint, cdRegister);
+        RegisterDelphiFunction(exec, "NamedArea", &PointArea, cdRegister);
+        RegisterDelphiFunction(exec, "ArrayAsSet", &SumInts, cdRegister);
+        RegisterDelphiFunction(exec, "VarOpenMismatch", &SumInts, cdRegister);
+        RegisterDelphiFunction(exec, "VarRecordMismatch", &ConstPoint, cdRegister);
+        RegisterDelphiFunction(exec, "Describe", &Describe, cdRegister);
+        RegisterDelphiFunction(exec, "Countdown", &Countdown, cdRegister);
+        RegisterDelphiFunction(exec, "AppendWord", &AppendWord, cdRegister);
+        RegisterDelphiFunction(exec, "WrongRecordSize", &WrongSize, cdRegister);
         RegisterDelphiFunction(exec, "SumBytes", &SumBytes, cdRegister);
         RegisterDelphiFunction(exec, "WordDiff", &WordDiff, cdPascal);
         RegisterDelphiFunction(exec, "NextCardinal", &NextCardinal, cdCdecl);
@@ -293,6 +432,84 @@ const BinderCase kByReferenceCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(ByReference, BinderCallTest, ::testing::ValuesIn(kByReferenceCases), CaseName);
 
+// ---- Dynamic arrays, open arrays, sets and records ----
+
+const BinderCase kCompoundCases[] = {
+    {"DynamicArrayAsSpan",
+     {"Integer", "var A: TIntArray;", "SetLength(A, 3); A[0] := 1; A[1] := 20; A[2] := 300; R := SumInts(A);"},
+     "321"},
+    {"EmptyDynamicArray", {"Integer", "var A: TIntArray;", "R := SumInts(A) + 7;"}, "7"},
+    {"DynamicArrayOfStrings",
+     {"AnsiString", "var A: TStrArray;", "SetLength(A, 2); A[0] := 'x'; A[1] := 'yz'; R := JoinStrings(A);"},
+     "x;yz;"},
+    {"DynamicArrayResult",
+     {"Integer", "var A: TIntArray;", "A := Countdown(3); R := Length(A) * 1000 + A[0] * 100 + A[1] * 10 + A[2];"},
+     "3321"},
+    {"EmptyDynamicArrayResult", {"Integer", "var A: TIntArray;", "A := Countdown(0); R := Length(A) + 5;"}, "5"},
+    {"DynamicArrayByReference",
+     {"AnsiString", "var A: TStrArray;",
+      "SetLength(A, 1); A[0] := 'a'; AppendWord(A, 'b'); AppendWord(A, 'c'); R := JoinStrings(A);"},
+     "a;b;c;"},
+    {"OpenArrayOfIntegers", {"Integer", "", "R := SumOpen([4, 5, 6]);"}, "15"},
+    {"OpenArrayFromDynamicArray",
+     {"Integer", "var A: TIntArray;", "SetLength(A, 2); A[0] := 8; A[1] := 9; R := SumOpen(A);"},
+     "17"},
+    {"OpenArrayOfDoubles", {"Double", "", "R := AverageOf([1.5, 2.5, 5]);"}, "3"},
+    {"OpenArrayOfStrings", {"Integer", "", "R := CountStrings(['a', 'b', 'c', 'd']);"}, "4"},
+    {"ArrayOfConstIntegersAndFloats", {"AnsiString", "var I: Integer; W: Word; D: Double;",
+      "I := -2; W := 7; D := 2.5; R := Describe([W, I, D]);"},
+     "0:7 0:-2 3:2.500000 "},
+    {"ArrayOfConstStringsAndInt64",
+     {"AnsiString", "var B: Int64; S: AnsiString; U: UnicodeString; C: Char;",
+      "B := 5000000000; S := 'ab'; U := 'uv'; C := 'z'; R := Describe([B, S, U, C]);"},
+     "16:5000000000 11:ab 17:uv 2:z "},
+    {"EmptyArrayOfConst", {"AnsiString", "", "R := 'e' + Describe([]);"}, "e"},
+    {"SetMembers", {"AnsiString", "", "R := Members([cRed, cBlue]);"}, "02"},
+    {"EmptySet", {"AnsiString", "", "R := 'e' + Members([]);"}, "e"},
+    {"SetOfByteSize", {"Integer", "var S: TWide;", "R := SetSize(S);"}, "32"},
+    {"SetByReference",
+     {"AnsiString", "var S: TColors;", "S := [cGreen]; AddMember(S, 2); R := Members(S);"},
+     "12"},
+    {"RecordByConstReference",
+     {"Integer", "var P: TPoint;", "P.X := 6; P.Y := 7; R := PointArea(P);"},
+     "42"},
+    {"RecordByReference",
+     {"Integer", "var P: TPoint;", "P.X := 1; P.Y := 10; MovePoint(P, 3); R := P.X * 100 + P.Y;"},
+     "407"},
+};
+INSTANTIATE_TEST_SUITE_P(Compound, BinderCallTest, ::testing::ValuesIn(kCompoundCases), CaseName);
+
+// Values whose script type does not fit the C++ parameter: the shape matches, so the host
+// refuses the value itself with "Type Mismatch" and is never called.
+struct TypeMismatchCase {
+    const char* Label;
+    HostScript Script;
+};
+
+void PrintTo(const TypeMismatchCase& c, std::ostream* os) { *os << c.Label; }
+
+class BinderTypeMismatchTest : public ::testing::TestWithParam<TypeMismatchCase> {};
+
+TEST_P(BinderTypeMismatchTest, ValueIsRefused) {
+    BinderRunner runner;
+    ASSERT_TRUE(runner.Load(GetParam().Script));
+    EXPECT_FALSE(runner.exec.RunScript());
+    EXPECT_EQ(runner.exec.ExceptionCode(), erException) << runner.Error();
+    EXPECT_EQ(runner.exec.ExceptionString().str(), "Type Mismatch");
+    EXPECT_FALSE(mismatchCalled);
+    EXPECT_EQ(runner.Result(), "5");
+}
+
+const TypeMismatchCase kTypeMismatchCases[] = {
+    {"RecordOwningAString", {"Integer", "var P: TNamed;", "R := 5; P.N := 1; R := NamedArea(P);"}},
+    {"SetForAnArray", {"Integer", "", "R := 5; R := ArrayAsSet([cRed]);"}},
+    {"RecordOfAnotherSize", {"Integer", "var P: TPoint;", "R := 5; P.X := 1; R := WrongRecordSize(P);"}},
+};
+INSTANTIATE_TEST_SUITE_P(Binder, BinderTypeMismatchTest, ::testing::ValuesIn(kTypeMismatchCases),
+                         [](const ::testing::TestParamInfo<TypeMismatchCase>& param) {
+                             return testing_support::TestNameOf(param.param.Label);
+                         });
+
 // A host exception ends the run with erException and its message; the caller's variable keeps
 // its value because the write-back never happens.
 TEST(BinderExceptionTest, HostExceptionStopsTheScript) {
@@ -317,7 +534,7 @@ class BinderMismatchTest : public ::testing::TestWithParam<MismatchCase> {};
 
 TEST_P(BinderMismatchTest, CallFailsWithoutCallingTheHost) {
     BinderRunner runner;
-    ASSERT_TRUE(runner.Load({"Integer", "", GetParam().Body}));
+    ASSERT_TRUE(runner.Load({"Integer", "var P: TPoint; A: TIntArray;", GetParam().Body}));
     EXPECT_FALSE(runner.exec.RunScript());
     EXPECT_EQ(runner.exec.ExceptionCode(), erCouldNotCallProc) << runner.Error();
     EXPECT_FALSE(mismatchCalled);
@@ -330,6 +547,8 @@ const MismatchCase kMismatchCases[] = {
     {"ValueDeclaredReferenceInCpp", "R := 5; ValueMismatch(R);"},
     {"ResultInCppOnly", "R := 5; ResultMismatch(R);"},
     {"ResultDeclaredOnly", "R := 5; R := MissingResult(1);"},
+    {"VarOpenArrayForSpan", "R := 5; R := VarOpenMismatch(A);"},
+    {"VarRecordForConstReference", "R := 5; VarRecordMismatch(P);"},
 };
 INSTANTIATE_TEST_SUITE_P(Binder, BinderMismatchTest, ::testing::ValuesIn(kMismatchCases),
                          [](const ::testing::TestParamInfo<MismatchCase>& param) {
