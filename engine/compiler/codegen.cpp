@@ -311,7 +311,9 @@ bool TPSCodeGen::MaterializeArray(const TPSValueArray& array, TPSType* expected,
         EmitByte(copyPointer ? opSetCopyPointer : opAssign);
         EmitOperandHeader(okElement, result->VarNumber());
         EmitU32(static_cast<std::uint32_t>(i));
-        if (!WriteOperand(*element.Value, !copyPointer)) return false;
+        // A constant element is allowed for both: opSetCopyPointer copies its value, so a
+        // literal in an "array of const" argument needs no temporary of its own.
+        if (!WriteOperand(*element.Value, true)) return false;
         ReleaseTo(itemMark);
     }
     out.Take(std::move(result));

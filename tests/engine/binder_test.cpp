@@ -463,6 +463,8 @@ const BinderCase kCompoundCases[] = {
      {"AnsiString", "var B: Int64; S: AnsiString; U: UnicodeString; C: Char;",
       "B := 5000000000; S := 'ab'; U := 'uv'; C := 'z'; R := Describe([B, S, U, C]);"},
      "16:5000000000 11:ab 17:uv 2:z "},
+    {"ArrayOfConstLiterals", {"AnsiString", "", "R := Describe([7, -2, 2.5, 'ab']);"},
+     "0:7 0:-2 3:2.500000 11:ab "},
     {"EmptyArrayOfConst", {"AnsiString", "", "R := 'e' + Describe([]);"}, "e"},
     {"SetMembers", {"AnsiString", "", "R := Members([cRed, cBlue]);"}, "02"},
     {"EmptySet", {"AnsiString", "", "R := 'e' + Members([]);"}, "e"},
