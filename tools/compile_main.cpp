@@ -2,7 +2,6 @@
 // messages; optionally writes the image and prints it as a listing.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 #include "engine/common/disassembler.h"
@@ -19,12 +18,6 @@ constexpr const char* kUsage =
     "  --image FILE  write the compiled image to FILE\n"
     "Exit status: 0 when the script compiles, 1 when it does not, 2 for wrong usage or an\n"
     "unreadable or unwritable file.\n";
-
-bool WriteFile(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
 
 }  // namespace
 
@@ -70,7 +63,7 @@ int main(int argc, char** argv) {
 
     rtl::AnsiString image;
     compiler.GetOutput(image);
-    if (!imagePath.empty() && !WriteFile(imagePath, image.view())) {
+    if (!imagePath.empty() && !tav::WriteBytes(imagePath, image.view())) {
         std::fprintf(stderr, "tavrin-compile: cannot write %s\n", imagePath.c_str());
         return 2;
     }

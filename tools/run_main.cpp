@@ -2,7 +2,6 @@
 // function OutputDebugString, runs it, and on failure prints the compile or runtime report.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -12,7 +11,7 @@
 #include "engine/runtime/errors.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
-#include "platform/text_file.h"
+#include "tools/script_file.h"
 
 namespace {
 
@@ -60,12 +59,6 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
         }
     }
     return !options.scriptPath.empty();
-}
-
-bool WriteBytes(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 void PrintReport(const std::vector<std::string>& lines) {
@@ -119,17 +112,12 @@ int main(int argc, char** argv) {
     }
     g_showOutput = options.showOutput;
 
-    rtl::TextFileContent script;
+    tav::ScriptSource script;
     try {
-        script = rtl::ReadTextFile(options.scriptPath);
+        script = tav::ReadScript(options.scriptPath);
     } catch (const rtl::Exception& e) {
         std::fprintf(stderr, "tavrin-run: %s\n", e.what());
         return 2;
-    }
-    std::u16string joined;
-    for (const auto& line : script.lines) {
-        joined.append(line.view());
-        joined.append(u"\r\n");
     }
 
     ps::TPSPascalCompiler compiler;
@@ -141,15 +129,15 @@ int main(int argc, char** argv) {
         c.MakeError("", ps::ecUnknownIdentifier, "");
         return false;
     };
-    if (!compiler.Compile(rtl::UnicodeToAnsi(joined))) {
+    if (!compiler.Compile(script.text)) {
         PrintReport(CompileReport(compiler));
         return 1;
     }
     rtl::AnsiString image, debugData;
     compiler.GetOutput(image);
     compiler.GetDebugOutput(debugData);
-    if ((!options.imagePath.empty() && !WriteBytes(options.imagePath, image.view())) ||
-        (!options.debugDataPath.empty() && !WriteBytes(options.debugDataPath, debugData.view()))) {
+    if ((!options.imagePath.empty() && !tav::WriteBytes(options.imagePath, image.view())) ||
+        (!options.debugDataPath.empty() && !tav::WriteBytes(options.debugDataPath, debugData.view()))) {
         std::fprintf(stderr, "tavrin-run: cannot write the output file\n");
         return 2;
     }

@@ -1,18 +1,28 @@
 #include "tools/script_file.h"
 
+#include <fstream>
+
 #include "platform/codepage.h"
 #include "platform/text_file.h"
 
 namespace tav {
 
-rtl::AnsiString ReadScriptText(const std::string& path) {
-    rtl::TextFileContent file = rtl::ReadTextFile(path);
+ScriptSource ReadScript(const std::string& path) {
+    ScriptSource source;
+    source.lines = rtl::ReadTextFile(path).lines;
     std::u16string joined;
-    for (const auto& line : file.lines) {
+    for (const auto& line : source.lines) {
         joined.append(line.view());
         joined.append(u"\r\n");
     }
-    return rtl::UnicodeToAnsi(joined);
+    source.text = rtl::UnicodeToAnsi(joined);
+    return source;
+}
+
+bool WriteBytes(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
 }
 
 }  // namespace tav

@@ -4,12 +4,24 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/ansi_string.h"
+#include "platform/unicode_string.h"
 
 namespace tav {
 
+struct ScriptSource {
+    std::vector<rtl::UnicodeString> lines;  // as read, for showing a source line
+    rtl::AnsiString text;                   // what the compiler reads
+};
+
 // Raises rtl::Exception (a file error) when the file cannot be read.
-rtl::AnsiString ReadScriptText(const std::string& path);
+ScriptSource ReadScript(const std::string& path);
+inline rtl::AnsiString ReadScriptText(const std::string& path) { return ReadScript(path).text; }
+
+// Writes bytes to a file, replacing it (an image or debug data); false when that fails.
+bool WriteBytes(const std::string& path, std::string_view bytes);
 
 }  // namespace tav

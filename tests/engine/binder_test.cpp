@@ -17,6 +17,7 @@
 #include "platform/exceptions.h"
 #include "platform/variant.h"
 #include "tests/engine/compiler_test_support.h"
+#include "tests/engine/script_runner.h"
 
 namespace ps {
 namespace {
@@ -252,56 +253,21 @@ const char* const kHostDeclarations[] = {
     "function MissingResult(i: Integer): Integer;",
 };
 
-struct HostScript {
-    const char* ResultType;
-    const char* Declarations;
-    const char* Body;
-};
+using HostScript = testing_support::RunnerScript;
 
-class BinderRunner {
+// Runs scripts against an executor with every host function of this file bound; the SYSTEM unit
+// declares the host types and functions.
+class BinderRunner : public testing_support::ScriptRunner {
 public:
     BinderRunner() {
         mismatchCalled = false;
         RegisterAll();
-    }
-
-    bool Load(const HostScript& script) {
-        TPSPascalCompiler compiler;
-        const AnsiString resultType(script.ResultType);
-        compiler.OnUses = [resultType](TPSPascalCompiler& self, const AnsiString& name) {
-            if (name != "SYSTEM") return true;
+        OnSystem = [](TPSPascalCompiler& self) {
             for (const auto& type : kHostTypes) self.AddTypeS(AnsiString(type[0]), AnsiString(type[1]));
             for (const char* decl : kHostDeclarations) self.AddDelphiFunction(AnsiString(decl));
-            self.AddUsedVariableN("R", resultType);
-            return true;
         };
-        const std::string text = std::string(script.Declarations) + "\nbegin\n" + script.Body + "\nend.";
-        if (!compiler.Compile(AnsiString(text))) {
-            ADD_FAILURE() << text << "\n" << ::testing::PrintToString(testing_support::MessageLines(compiler));
-            return false;
-        }
-        AnsiString image;
-        compiler.GetOutput(image);
-        if (!exec.LoadData(image.view())) {
-            ADD_FAILURE() << "load: " << Error();
-            return false;
-        }
-        return true;
     }
 
-    bool Run(const HostScript& script) { return Load(script) && exec.RunScript(); }
-
-    std::string Result() const {
-        TPSVariant* r = exec.GetVar2("R");
-        if (!r) return "<no R>";
-        rtl::Variant v;
-        if (!ValueToVariant(r->Data(), r->FType, v)) return "<no Variant form>";
-        return rtl::Utf16ToUtf8(rtl::VarToUnicodeStr(v).view());
-    }
-
-    std::string Error() const { return ErrorText(exec.ExceptionCode(), exec.ExceptionString().view()).str(); }
-
-    TPSExec exec;
     Accumulator accumulator;
 
 private:

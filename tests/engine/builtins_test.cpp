@@ -15,55 +15,14 @@
 #include "platform/codepage.h"
 #include "platform/variant.h"
 #include "tests/engine/compiler_test_support.h"
+#include "tests/engine/script_runner.h"
 
 namespace ps {
 namespace {
 
-// A script: the declarations before the main block and its statements. R is a host variable
-// of ResultType.
-struct BuiltinScript {
-    const char* ResultType;
-    const char* Declarations;
-    const char* Body;
-};
-
-class BuiltinRunner {
-public:
-    // Compiles and loads the script; failures are reported as test failures.
-    bool Load(const BuiltinScript& script) {
-        TPSPascalCompiler compiler;
-        const AnsiString resultType(script.ResultType);
-        compiler.OnUses = [resultType](TPSPascalCompiler& self, const AnsiString& name) {
-            if (name == "SYSTEM") self.AddUsedVariableN("R", resultType);
-            return true;
-        };
-        const std::string text = std::string(script.Declarations) + "\nbegin\n" + script.Body + "\nend.";
-        if (!compiler.Compile(AnsiString(text))) {
-            ADD_FAILURE() << text << "\n" << ::testing::PrintToString(testing_support::MessageLines(compiler));
-            return false;
-        }
-        AnsiString image;
-        compiler.GetOutput(image);
-        if (!exec.LoadData(image.view())) {
-            ADD_FAILURE() << "load: " << Error();
-            return false;
-        }
-        return true;
-    }
-
-    // R as text (through its Variant form).
-    std::string Result() const {
-        TPSVariant* r = exec.GetVar2("R");
-        if (!r) return "<no R>";
-        rtl::Variant v;
-        if (!ValueToVariant(r->Data(), r->FType, v)) return "<no Variant form>";
-        return rtl::Utf16ToUtf8(rtl::VarToUnicodeStr(v).view());
-    }
-
-    std::string Error() const { return ErrorText(exec.ExceptionCode(), exec.ExceptionString().view()).str(); }
-
-    TPSExec exec;
-};
+// The built-ins need no host declarations besides R.
+using BuiltinScript = testing_support::RunnerScript;
+using BuiltinRunner = testing_support::ScriptRunner;
 
 template <typename Case>
 std::string CaseName(const ::testing::TestParamInfo<Case>& param) {
