@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the compiler. Any outcome is fine as long as it ends: no crash, no
-// sanitizer report, no endless loop, and a failed compilation always leaves an error message
-// unless a hook or the tokenizer's end of text explains the silence.
+// sanitizer report, no endless loop; the result must agree with GetOutput, an image is at least
+// a header long, and every message renders as a line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
