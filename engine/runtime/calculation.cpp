@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "engine/runtime/exec.h"
+#include "engine/runtime/integer_arithmetic.h"
 #include "engine/runtime/operand_access.h"
 #include "engine/runtime/object_hooks.h"
 #include "engine/runtime/temp_scope.h"
@@ -20,51 +21,6 @@ enum class CalcStatus { Ok, TypeMismatch };
 
 constexpr CalcStatus Ok = CalcStatus::Ok;
 constexpr CalcStatus Mismatch = CalcStatus::TypeMismatch;
-
-[[noreturn]] void RaiseIntegerDivideByZero() { throw rtl::EDivByZero("Division by zero"); }
-
-// Integer arithmetic in T (uint32_t or int32_t for destinations of up to 32 bits, int64_t for
-// Int64) with wrap-around. Shift counts use the low 5 bits (6 for 64-bit values); a right
-// shift fills with zeros.
-template <typename T>
-bool CalculateInteger(T& a, T b, std::uint8_t op) {
-    using U = std::make_unsigned_t<T>;
-    constexpr U shiftMask = sizeof(T) == 8 ? 63 : 31;
-    const U ua = static_cast<U>(a);
-    const U ub = static_cast<U>(b);
-    switch (op) {
-        case coAdd: a = static_cast<T>(ua + ub); return true;
-        case coSubtract: a = static_cast<T>(ua - ub); return true;
-        case coMultiply: a = static_cast<T>(ua * ub); return true;
-        case coDivide:
-            if (b == 0) RaiseIntegerDivideByZero();
-            // The one quotient that does not fit wraps (the lowest value divided by -1).
-            if constexpr (std::is_signed_v<T>) {
-                if (b == -1) {
-                    a = static_cast<T>(U{0} - ua);
-                    return true;
-                }
-            }
-            a = a / b;
-            return true;
-        case coModulo:
-            if (b == 0) RaiseIntegerDivideByZero();
-            if constexpr (std::is_signed_v<T>) {
-                if (b == -1) {
-                    a = 0;
-                    return true;
-                }
-            }
-            a = a % b;
-            return true;
-        case coShiftLeft: a = static_cast<T>(ua << (ub & shiftMask)); return true;
-        case coShiftRight: a = static_cast<T>(ua >> (ub & shiftMask)); return true;
-        case coAnd: a = static_cast<T>(ua & ub); return true;
-        case coOr: a = static_cast<T>(ua | ub); return true;
-        case coXor: a = static_cast<T>(ua ^ ub); return true;
-        default: return false;
-    }
-}
 
 // Unsigned destinations of up to 32 bits (Byte, Word, LongWord, Char, WideChar), widened to
 // 32 bits, computed, and stored back truncated. Characters only add and subtract.
@@ -224,26 +180,6 @@ CalcStatus CalculateVariant(std::uint8_t* dest, const void* src, const TPSTypeRe
     return Ok;
 }
 
-// The most frequent cases, Integer and Int64 destinations with an Integer or Int64 source,
-// computed without the general readers. False when the case is not one of them.
-bool CalculateCommonIntegers(std::uint8_t* dest, std::uint8_t code, const void* src, std::uint8_t srcCode,
-                             std::uint8_t op) {
-    if (code == tcS32 && srcCode == tcS32) {
-        std::int32_t a = Load<std::int32_t>(dest);
-        if (!CalculateInteger(a, Load<std::int32_t>(src), op)) return false;
-        Store<std::int32_t>(dest, a);
-        return true;
-    }
-    if (code == tcS64 && (srcCode == tcS64 || srcCode == tcS32)) {
-        std::int64_t a = Load<std::int64_t>(dest);
-        const std::int64_t b = srcCode == tcS64 ? Load<std::int64_t>(src) : Load<std::int32_t>(src);
-        if (!CalculateInteger(a, b, op)) return false;
-        Store<std::int64_t>(dest, a);
-        return true;
-    }
-    return false;
-}
-
 CalcStatus CalculateValues(std::uint8_t* dest, const TPSTypeRec* destType, const void* src,
                            const TPSTypeRec* srcType, std::uint8_t op) {
     const std::uint8_t code = destType->FBaseType;
@@ -305,6 +241,10 @@ void TPSExec::DoCalculate() {
         CMD_Err(erInvalidOpcodeParameter);
         return;
     }
+    CalculateOperands(op, dest, src);
+}
+
+void TPSExec::CalculateOperands(std::uint8_t op, const Operand& dest, const Operand& src) {
     bool ok = false;
     if (op == coAs) ok = dest.aType->FBaseType == tcClass && CheckClassCast(dest.P, src.P, src.aType);
     else ok = CalculateValues(dest.P, dest.aType, src.P, src.aType, op) == Ok;

@@ -266,6 +266,10 @@ void TPSExec::DoCompare() {
         CMD_Err(erInvalidOpcodeParameter);
         return;
     }
+    CompareOperands(op, dest, left, right);
+}
+
+void TPSExec::CompareOperands(std::uint8_t op, const Operand& dest, const Operand& left, const Operand& right) {
     CompareResult outcome;
     if (op == cmpIs) {
         bool value = false;

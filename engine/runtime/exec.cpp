@@ -29,10 +29,12 @@ TPSExec::~TPSExec() {
     FAttributeTypes.clear();
 }
 
-void TPSExec::SetCurrentProc(TPSInternalProcRec* proc) noexcept {
+void TPSExec::SetCurrentProc(TPSInternalProcRec* proc) {
+    if (proc && !proc->FDecoded) proc->FDecoded = std::make_unique<DecodedCode>(proc->Length());
     FCurrProc = proc;
     FData = proc ? proc->Data() : nullptr;
     FDataLength = proc ? proc->Length() : 0;
+    FDecodedAt = proc ? proc->FDecoded->Table() : nullptr;
 }
 
 void TPSExec::FreeExceptionHandlers() noexcept { FExceptionStack.clear(); }

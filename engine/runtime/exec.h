@@ -25,6 +25,7 @@
 
 #include "engine/common/ps_list.h"
 #include "engine/runtime/attributes.h"
+#include "engine/runtime/decoded_code.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/type_records.h"
@@ -101,6 +102,8 @@ public:
     std::uint32_t FExportNameHash = 0;
     rtl::AnsiString FExportDecl;
     rtl::AnsiString FExportName;
+    // Its instructions as the executor decodes them (made by the loader).
+    std::unique_ptr<DecodedCode> FDecoded;
 };
 
 // A procedure imported from the host, bound at load time to a handler.
@@ -309,7 +312,7 @@ protected:
     virtual bool HasRunLineHook() const { return static_cast<bool>(FOnRunLine); }
 
     // Makes a script procedure current at position 0 (nullptr: none).
-    void SetCurrentProc(TPSInternalProcRec* proc) noexcept;
+    void SetCurrentProc(TPSInternalProcRec* proc);
 
     TPSOnNVariant FOnGetNVariant;
     TPSOnNVariant FOnSetNVariant;
@@ -334,6 +337,8 @@ protected:
     TPSInternalProcRec* FCurrProc = nullptr;
     const std::uint8_t* FData = nullptr;
     std::uint32_t FDataLength = 0;
+    // The current procedure's decoded instructions by position.
+    DecodedInstr** FDecodedAt = nullptr;
     std::uint32_t FCurrentPosition = 0;
     // Offset of the instruction being run: errors are recorded at its start, so that the
     // debug data translates them to the statement that failed, not to the next one.
@@ -350,6 +355,8 @@ protected:
 
 private:
     friend class ImageLoader;
+    friend struct DecodedRunner;
+    friend struct DecodedHandlers;
 
     // An operand resolved to its value: address, type record, and whether it is a constant
     // temporary on FTempVars.
@@ -401,6 +408,15 @@ private:
     void DoBitwiseNot();
     void DoIncDec(bool increment);
     bool ReportAssignStatus(int status);
+    // The work of the instructions once their operands are resolved (shared by the decoded
+    // instructions of decoded_instructions.cpp).
+    void AssignOperands(const Operand& dest, const Operand& src);
+    void PushOperand(Operand src);
+    void PushVarOperand(const Operand& target);
+    void SetPointerOperands(const Operand& dest, const Operand& src);
+    void IncDecOperand(const Operand& value, bool increment);
+    void CalculateOperands(std::uint8_t op, const Operand& dest, const Operand& src);
+    void CompareOperands(std::uint8_t op, const Operand& dest, const Operand& left, const Operand& right);
 
     // ---- calculation.cpp / comparison.cpp ----
     void DoCalculate();

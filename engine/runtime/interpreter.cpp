@@ -1,7 +1,5 @@
-// RunScript, the run loop and the control-flow instructions. The loop reads opcodes and
-// operands straight from the current procedure's code block. Whether anything observes the
-// run (a RunLine hook, an instruction budget) is decided once per run: the unobserved loop
-// does nothing per instruction but fetch and execute.
+// RunScript and the control-flow instructions as read from the code bytes. The run loop, which
+// runs instructions decoded once where it can, is in decoded_runner.cpp.
 #include "engine/runtime/exec.h"
 #include "engine/runtime/operand_access.h"
 #include "engine/runtime/temp_scope.h"
@@ -45,27 +43,6 @@ bool TPSExec::RunScript() {
         if (FCallCleanup) Cleanup();
     }
     return ExEx == ErNoError;
-}
-
-template <bool Observed>
-void TPSExec::RunLoop() {
-    while (FStatus == isRunning) {
-        try {
-            while (FStatus == isRunning) {
-                if constexpr (Observed) {
-                    if (!BeforeInstruction()) break;
-                }
-                FInstructionStart = FCurrentPosition;
-                if (FCurrentPosition >= FDataLength) {
-                    CMD_Err(ErOutOfRange);
-                    continue;
-                }
-                ExecuteInstruction(FData[FCurrentPosition++]);
-            }
-        } catch (...) {
-            HandleHostException(std::current_exception());
-        }
-    }
 }
 
 // The observed part of one loop turn: the instruction budget, then the RunLine hook.

@@ -36,6 +36,8 @@ public:
     std::uint32_t Count() const noexcept { return static_cast<std::uint32_t>(FItems.size()); }
     // The item's address, or nullptr when the index is not below the count.
     TPSVariant* Items(std::uint32_t index) const noexcept { return index < FItems.size() ? FItems[index] : nullptr; }
+    // The item's address; the index must be below the count.
+    TPSVariant* ItemAt(std::uint32_t index) const noexcept { return FItems[index]; }
     // An item number that may be negative (-1 is the top item); nullptr when out of range.
     TPSVariant* Item(std::int64_t itemNo) const noexcept;
 
@@ -132,13 +134,20 @@ inline TPSVariant* TPSStack::PushType(TPSTypeRec* aType) {
     return item;
 }
 
+// A by-reference item that owns nothing: popping it has nothing to release.
+inline bool IsUnownedPointer(const TPSVariant* item) noexcept {
+    return item->FType->FBaseType == tcPointer && LoadPointer(item->Data()).Owned == 0;
+}
+
 inline void TPSStack::Pop() {
     if (FItems.empty()) return;
     TPSVariant* item = FItems.back();
     FItems.pop_back();
     if (++FRemovals > RemovalsBeforeCompaction) CompactItems();
     FLength = static_cast<std::uint32_t>(reinterpret_cast<std::uint8_t*>(item) - FDataPtr);
-    if (item->FType && ValueNeedsFinalization(item->FType->FBaseType)) FinalizeValue(item->Data(), item->FType);
+    if (item->FType && ValueNeedsFinalization(item->FType->FBaseType) && !IsUnownedPointer(item)) {
+        FinalizeValue(item->Data(), item->FType);
+    }
     if (FCapacity - FLength > ShrinkSlack) SetCapacity(static_cast<std::uint32_t>(CapacityFor(FLength)));
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/runtime/assignment.h"
 #include "engine/runtime/exec.h"
+#include "engine/runtime/instruction_work.h"
 #include "engine/runtime/operand_access.h"
 #include "engine/runtime/temp_scope.h"
 #include "engine/runtime/values.h"
@@ -12,12 +13,6 @@
 namespace ps {
 
 namespace {
-
-// Numbers and characters of one code copy as bytes, which is what the assignment rules give.
-bool IsPlainScalar(std::uint8_t code) {
-    return (code >= tcU8 && code <= tcExtended) || code == tcS64 || code == tcChar || code == tcWideChar ||
-           code == tcCurrency;
-}
 
 // Applies `f` to an integer value of code 1 to 6 or 17 in its own width; false for others.
 template <typename F>
@@ -57,18 +52,17 @@ void TPSExec::DoAssign() {
     TempScope temps(FTempVars);
     Operand dest, src;
     if (!ReadWritableOperand(dest) || !ReadOperand(src)) return;
-    const std::uint8_t code = dest.aType->FBaseType;
-    if (code == src.aType->FBaseType && IsPlainScalar(code)) {
-        CopyBytes(dest.P, src.P, dest.aType->FRealSize);
-        return;
-    }
-    ReportAssignStatus(static_cast<int>(AssignValue(dest.P, dest.aType, src.P, src.aType)));
+    AssignOperands(dest, src);
 }
 
 void TPSExec::DoPush() {
     TempScope temps(FTempVars);
     Operand src;
     if (!ReadOperand(src)) return;
+    PushOperand(src);
+}
+
+void TPSExec::PushOperand(Operand src) {
     const std::uint8_t* oldData = FStack.FDataPtr;
     const std::uint32_t oldLength = FStack.FLength;
     TPSVariant* item = FStack.PushType(src.aType);
@@ -97,6 +91,10 @@ void TPSExec::DoPushVar() {
     TempScope temps(FTempVars);
     Operand target;
     if (!ReadWritableOperand(target)) return;
+    PushVarOperand(target);
+}
+
+void TPSExec::PushVarOperand(const Operand& target) {
     if (target.aType->FBaseType == tcPointer) {
         const PointerValue inner = LoadPointer(target.P);
         PushReference(inner.Target, inner.TargetType);
@@ -120,17 +118,7 @@ void TPSExec::DoSetPointer() {
     TempScope temps(FTempVars);
     Operand dest, src;
     if (!ReadPointerDestination(dest) || !ReadWritableOperand(src, false)) return;
-    PointerValue target{src.P, src.aType, 0};
-    if (src.aType->FBaseType == tcPointer) target = LoadPointer(src.P);
-    PointerValue pointer = LoadPointer(dest.P);
-    // A target the pointer owned is released once the pointer refers to something else.
-    if (pointer.Owned != 0 && pointer.Target != target.Target) {
-        DestroyHeapValue(pointer.Target, pointer.TargetType);
-        pointer.Owned = 0;
-    }
-    pointer.Target = target.Target;
-    pointer.TargetType = target.TargetType;
-    StorePointer(dest.P, pointer);
+    SetPointerOperands(dest, src);
 }
 
 void TPSExec::DoSetCopyPointer() {
@@ -216,6 +204,10 @@ void TPSExec::DoIncDec(bool increment) {
     TempScope temps(FTempVars);
     Operand value;
     if (!ReadWritableOperand(value)) return;
+    IncDecOperand(value, increment);
+}
+
+void TPSExec::IncDecOperand(const Operand& value, bool increment) {
     const auto step = [increment](auto v) { return increment ? v + 1 : v - 1; };
     if (!WithInteger(value.P, value.aType->FBaseType, true, step)) CMD_Err(ErTypeMismatch);
 }

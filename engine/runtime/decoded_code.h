@@ -1,0 +1,115 @@
+// Decoded instructions: the executor decodes an instruction of a procedure's code block the
+// first time it runs and keeps the result, so that later runs of it skip reading opcode,
+// operand kinds, numbers and constants from the bytes again. A decoded instruction holds its
+// operands resolved as far as the code alone allows (variable numbers split into global number
+// or frame distance, constants made once) and a handler that runs it.
+//
+// Decoding never reports anything: an instruction that does not decode (an opcode without a
+// decoded form, a malformed operand, a constant of an unusual type) is marked to run from its
+// bytes, and a decoded handler that meets anything unusual at run time (a variable out of
+// range, an empty reference, a constant where a variable must be) runs the instruction from
+// its bytes instead, before it changed anything. Every error is therefore reported by the one
+// byte-reading implementation, and the decoded form changes nothing a script can observe.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+namespace ps {
+
+class TPSExec;
+class TPSTypeRec;
+
+struct DecodedOperand {
+    enum class Kind : std::uint8_t { Variable, Constant, Element, ElementByVar };
+    Kind OperandKind = Kind::Variable;
+    // The variable (of an element: the variable holding the record or array).
+    bool Global = false;
+    std::uint32_t GlobalNo = 0;
+    std::int64_t Distance = 0;  // from the frame's return-address item
+    // The element index, or the index variable of ElementByVar.
+    std::uint32_t Index = 0;
+    bool IndexGlobal = false;
+    std::int64_t IndexDistance = 0;
+    // A constant: its value, made once.
+    std::uint8_t* ConstantData = nullptr;
+    TPSTypeRec* ConstantType = nullptr;
+};
+
+// What a decoded instruction does; NotDecoded and Bytes are the two states of an instruction
+// that has no decoded form (yet).
+enum class DecodedOp : std::uint8_t {
+    NotDecoded,
+    Bytes,
+    Assign,
+    Calculate,
+    Compare,
+    Push,
+    PushVar,
+    PushType,
+    Pop,
+    PopJump,
+    Jump,
+    ConditionalJump,
+    SetFlag,
+    JumpIfFlag,
+    SetPointer,
+    Increment,
+    Decrement,
+    Call,
+    Nop,
+    // Only in FastOp (runs where nothing observes single instructions):
+    TryFuse,     // not yet checked for a sequence that runs as one
+    CondBranch,  // opPushType of a Boolean, opCompare into it, opSetFlag of it, opPop, opJumpIfFlag
+    CompareJump, // opCompare into a variable, opJumpIfTrue/opJumpIfFalse on that variable
+};
+
+struct DecodedInstr {
+    DecodedOp Op = DecodedOp::NotDecoded;
+    // What the run loop does when nothing observes single instructions: Op, or a sequence
+    // starting here run as one (its instructions are in Then).
+    DecodedOp FastOp = DecodedOp::NotDecoded;
+    std::uint8_t Opcode = 0;
+    // The operator of opCalculate / opCompare, the invert byte of opSetFlag.
+    std::uint8_t Operator = 0;
+    std::uint32_t Start = 0;
+    std::uint32_t Next = 0;
+    // The position a jump goes to (wrapping like the 32-bit offsets it is made from).
+    std::uint32_t Target = 0;
+    // The procedure number of opCall.
+    std::uint32_t Number = 0;
+    TPSTypeRec* Type = nullptr;
+    DecodedOperand A, B, C;
+    const DecodedInstr* Then[4] = {};
+};
+
+// The decoded instructions of one procedure, and the constants they made.
+class DecodedCode {
+public:
+    explicit DecodedCode(std::uint32_t codeLength);
+    ~DecodedCode();
+    DecodedCode(const DecodedCode&) = delete;
+    DecodedCode& operator=(const DecodedCode&) = delete;
+
+    // One entry per code byte: the instruction starting there once decoded, NotDecoded before.
+    DecodedInstr** Table() noexcept { return FAt.data(); }
+    DecodedInstr& Add() { return FInstrs.emplace_back(); }
+    // Keeps a constant (made with CreateHeapValue) until the code goes.
+    void KeepConstant(std::uint8_t* data, TPSTypeRec* type) { FConstants.push_back({data, type}); }
+
+private:
+    struct Constant {
+        std::uint8_t* Data;
+        TPSTypeRec* Type;
+    };
+    std::vector<DecodedInstr*> FAt;
+    std::deque<DecodedInstr> FInstrs;
+    std::vector<Constant> FConstants;
+};
+
+// An instruction that runs from its bytes, and one not decoded yet (running it decodes it).
+extern DecodedInstr RunFromBytes;
+extern DecodedInstr NotDecoded;
+
+}  // namespace ps

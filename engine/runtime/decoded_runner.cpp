@@ -1,0 +1,662 @@
+// Decoding instructions once and running them decoded. Each handler first resolves all its
+// operands without side effects; when anything is unusual it runs the instruction from its
+// bytes instead, which reports exactly what it always reports. Then it sets the position past
+// the instruction (as reading it would have) and does the instruction's work through the same
+// functions the byte-reading instructions use.
+#include "engine/runtime/decoded_runner.h"
+
+#include "engine/common/byte_io.h"
+#include "engine/runtime/constant_values.h"
+#include "engine/runtime/exec.h"
+#include "engine/runtime/instruction_work.h"
+#include "engine/runtime/integer_arithmetic.h"
+#include "engine/runtime/values.h"
+
+namespace ps {
+
+DecodedCode::DecodedCode(std::uint32_t codeLength) : FAt(codeLength, &NotDecoded) {}
+
+DecodedCode::~DecodedCode() {
+    for (const Constant& constant : FConstants) DestroyHeapValue(constant.Data, constant.Type);
+}
+
+namespace {
+
+using Kind = DecodedOperand::Kind;
+
+// Reads immediates from a code block; any read past the end marks the cursor failed.
+class CodeCursor {
+public:
+    CodeCursor(const std::uint8_t* data, std::uint32_t length, std::uint32_t position) noexcept
+        : data_(data), length_(length), position_(position) {}
+
+    bool Ok() const noexcept { return ok_; }
+    std::uint32_t Position() const noexcept { return position_; }
+    const std::uint8_t* Data() const noexcept { return data_; }
+    std::uint32_t Length() const noexcept { return length_; }
+    void Skip(std::uint32_t bytes) noexcept { position_ += bytes; }
+
+    bool Has(std::uint32_t bytes) noexcept {
+        if (std::uint64_t{position_} + bytes > length_) ok_ = false;
+        return ok_;
+    }
+    std::uint8_t U8() noexcept {
+        if (!Has(1)) return 0;
+        return data_[position_++];
+    }
+    std::uint32_t U32() noexcept {
+        if (!Has(4)) return 0;
+        const std::uint32_t value = Load<std::uint32_t>(data_ + position_);
+        position_ += 4;
+        return value;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::uint32_t length_;
+    std::uint32_t position_;
+    bool ok_ = true;
+};
+
+void SetVariable(std::uint32_t varNo, bool& global, std::uint32_t& globalNo, std::int64_t& distance) noexcept {
+    global = IsGlobalVarNumber(varNo);
+    globalNo = varNo;
+    distance = StackRelativeDistance(varNo);
+}
+
+// Constants of these codes are made once; others run from the bytes.
+bool IsDecodedConstantCode(std::uint8_t code) noexcept {
+    const ConstantEncoding encoding = ConstantEncodingOf(code);
+    if (encoding.Layout == ConstantLayout::Fixed) return code != tcProcPtr;
+    return code == tcAnsiString || code == tcUnicodeString || code == tcWideString;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Running decoded instructions
+
+struct DecodedHandlers {
+    using Operand = TPSExec::Operand;
+
+    [[gnu::always_inline]] static TPSVariant* Item(TPSExec& e, bool global, std::uint32_t globalNo, std::int64_t distance) noexcept {
+        if (global) return e.FGlobalVars.Items(globalNo);
+        const std::int64_t index = e.FCurrStackBase + distance;
+        if (index < 0 || index >= e.FStack.Count()) return nullptr;
+        return e.FStack.ItemAt(static_cast<std::uint32_t>(index));
+    }
+
+    // A by-reference value becomes its target; false for an empty reference.
+    [[gnu::always_inline]] static bool Follow(Operand& op) noexcept {
+        if (op.aType->FBaseType != tcPointer) return true;
+        const PointerValue target = LoadPointer(op.P);
+        if (!target.Target || !target.TargetType) return false;
+        op.P = static_cast<std::uint8_t*>(target.Target);
+        op.aType = target.TargetType;
+        return true;
+    }
+
+    static bool IndexValue(TPSExec& e, const DecodedOperand& d, std::int64_t& index) noexcept {
+        TPSVariant* item = Item(e, d.IndexGlobal, d.Index, d.IndexDistance);
+        if (!item) return false;
+        Operand value{item->Data(), item->FType, false};
+        if (!Follow(value)) return false;
+        switch (value.aType->FBaseType) {
+            case tcU8: index = Load<std::uint8_t>(value.P); return true;
+            case tcS8: index = Load<std::int8_t>(value.P); return true;
+            case tcU16: index = Load<std::uint16_t>(value.P); return true;
+            case tcS16: index = Load<std::int16_t>(value.P); return true;
+            case tcU32: index = Load<std::uint32_t>(value.P); return true;
+            case tcS32: index = Load<std::int32_t>(value.P); return true;
+            default: return false;
+        }
+    }
+
+    // The element `index` of the record or array `op` refers to.
+    static bool Element(Operand& op, std::int64_t index) noexcept {
+        switch (op.aType->FBaseType) {
+            case tcRecord: {
+                const auto* rec = static_cast<const TPSTypeRec_Record*>(op.aType);
+                if (index < 0 || index >= rec->FieldCount()) return false;
+                op.P += rec->FRealFieldOffsets[static_cast<std::size_t>(index)];
+                op.aType = rec->FFieldTypes[static_cast<std::size_t>(index)];
+                return true;
+            }
+            case tcStaticArray: {
+                const auto* arr = static_cast<const TPSTypeRec_StaticArray*>(op.aType);
+                if (index < 0 || index >= arr->FSize) return false;
+                op.P += static_cast<std::size_t>(index) * arr->FArrayType->FRealSize;
+                op.aType = arr->FArrayType;
+                return true;
+            }
+            case tcArray: {
+                TPSTypeRec* element = static_cast<const TPSTypeRec_Array*>(op.aType)->FArrayType;
+                auto* elements = static_cast<std::uint8_t*>(LoadRef(op.P));
+                const std::int64_t length = elements ? DynArrayHeaderOf(elements)->Length : 0;
+                if (index < 0 || index >= length) return false;
+                op.P = elements + static_cast<std::size_t>(index) * element->FRealSize;
+                op.aType = element;
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+    [[gnu::always_inline]] static bool Resolve(TPSExec& e, const DecodedOperand& d, Operand& out, bool dereference) noexcept {
+        if (d.OperandKind == Kind::Constant) {
+            out = Operand{d.ConstantData, d.ConstantType, true};
+            return true;
+        }
+        TPSVariant* item = Item(e, d.Global, d.GlobalNo, d.Distance);
+        if (!item) return false;
+        out = Operand{item->Data(), item->FType, false};
+        if (d.OperandKind != Kind::Variable) {
+            std::int64_t index = d.Index;
+            if (!Follow(out)) return false;
+            if (d.OperandKind == Kind::ElementByVar && !IndexValue(e, d, index)) return false;
+            if (!Element(out, index)) return false;
+        }
+        return !dereference || Follow(out);
+    }
+
+    // A destination: a variable or element, never a constant.
+    [[gnu::always_inline]] static bool ResolveWritable(TPSExec& e, const DecodedOperand& d, Operand& out, bool dereference) noexcept {
+        return Resolve(e, d, out, dereference) && !out.FreeType;
+    }
+
+    [[gnu::always_inline]] static void FromBytes(TPSExec& e, const DecodedInstr& d) {
+        e.FCurrentPosition = d.Start + 1;
+        e.ExecuteInstruction(d.Opcode);
+    }
+
+    static bool NonZero(const Operand& value, bool& nonZero) noexcept {
+        switch (value.aType->FBaseType) {
+            case tcU8: case tcS8: nonZero = Load<std::uint8_t>(value.P) != 0; return true;
+            case tcU16: case tcS16: nonZero = Load<std::uint16_t>(value.P) != 0; return true;
+            case tcU32: case tcS32: nonZero = Load<std::uint32_t>(value.P) != 0; return true;
+            default: return false;
+        }
+    }
+
+    [[gnu::always_inline]] static void Assign(TPSExec& e, const DecodedInstr& d) {
+        Operand dest, src;
+        if (!ResolveWritable(e, d.A, dest, true) || !Resolve(e, d.B, src, true)) return FromBytes(e, d);
+        e.FCurrentPosition = d.Next;
+        e.AssignOperands(dest, src);
+    }
+
+    [[gnu::always_inline]] static void Calculate(TPSExec& e, const DecodedInstr& d) {
+        Operand dest, src;
+        if (!ResolveWritable(e, d.A, dest, true) || !Resolve(e, d.B, src, true)) return FromBytes(e, d);
+        e.FCurrentPosition = d.Next;
+        if (CalculateCommonIntegers(dest.P, dest.aType->FBaseType, src.P, src.aType->FBaseType, d.Operator)) return;
+        e.CalculateOperands(d.Operator, dest, src);
+    }
+
+    // Integer against Integer into a Boolean, the most frequent comparison; false for others.
+    [[gnu::always_inline]] static bool CompareCommonIntegers(std::uint8_t op, const Operand& dest, const Operand& left,
+                                                             const Operand& right) noexcept {
+        if (left.aType->FBaseType != tcS32 || right.aType->FBaseType != tcS32 || dest.aType->FBaseType != tcU8) {
+            return false;
+        }
+        const std::int32_t a = Load<std::int32_t>(left.P);
+        const std::int32_t b = Load<std::int32_t>(right.P);
+        bool result = false;
+        switch (op) {
+            case cmpGreaterEqual: result = a >= b; break;
+            case cmpLessEqual: result = a <= b; break;
+            case cmpGreater: result = a > b; break;
+            case cmpLess: result = a < b; break;
+            case cmpNotEqual: result = a != b; break;
+            case cmpEqual: result = a == b; break;
+            default: return false;
+        }
+        Store<std::uint8_t>(dest.P, result ? 1 : 0);
+        return true;
+    }
+
+    [[gnu::always_inline]] static void Compare(TPSExec& e, const DecodedInstr& d) {
+        Operand dest, left, right;
+        if (!ResolveWritable(e, d.A, dest, true) || !Resolve(e, d.B, left, true) || !Resolve(e, d.C, right, true)) {
+            return FromBytes(e, d);
+        }
+        e.FCurrentPosition = d.Next;
+        if (CompareCommonIntegers(d.Operator, dest, left, right)) return;
+        e.CompareOperands(d.Operator, dest, left, right);
+    }
+
+    [[gnu::always_inline]] static void Push(TPSExec& e, const DecodedInstr& d) {
+        Operand src;
+        if (!Resolve(e, d.A, src, true)) return FromBytes(e, d);
+        e.FCurrentPosition = d.Next;
+        e.PushOperand(src);
+    }
+
+    [[gnu::always_inline]] static void PushVar(TPSExec& e, const DecodedInstr& d) {
+        Operand target;
+        if (!ResolveWritable(e, d.A, target, true) || !e.FPointerType) return FromBytes(e, d);
+        e.FCurrentPosition = d.Next;
+        e.PushVarOperand(target);
+    }
+
+    [[gnu::always_inline]] static void PushType(TPSExec& e, const DecodedInstr& d) {
+        e.FCurrentPosition = d.Next;
+        e.FStack.PushType(d.Type);
+    }
+
+    [[gnu::always_inline]] static void Pop(TPSExec& e, const DecodedInstr& d) {
+        const std::uint32_t count = e.FStack.Count();
+        if (count == 0 || e.FStack.ItemAt(count - 1)->FType->FBaseType == tcReturnAddress) return FromBytes(e, d);
+        e.FCurrentPosition = d.Next;
+        e.FStack.Pop();
+    }
+
+    // opPopJump and opPop2Jump (d.Operator items).
+    [[gnu::always_inline]] static void PopJump(TPSExec& e, const DecodedInstr& d) {
+        const std::uint32_t count = e.FStack.Count();
+        if (count < d.Operator) return FromBytes(e, d);
+        for (std::uint32_t i = 1; i <= d.Operator; ++i) {
+            if (e.FStack.Items(count - i)->FType->FBaseType == tcReturnAddress) return FromBytes(e, d);
+        }
+        for (std::uint32_t i = 0; i < d.Operator; ++i) e.FStack.Pop();
+        e.FCurrentPosition = d.Target;
+    }
+
+    [[gnu::always_inline]] static void Jump(TPSExec& e, const DecodedInstr& d) { e.FCurrentPosition = d.Target; }
+
+    // opJumpIfTrue (d.Operator 1) and opJumpIfFalse (0).
+    [[gnu::always_inline]] static void ConditionalJump(TPSExec& e, const DecodedInstr& d) {
+        Operand value;
+        bool nonZero = false;
+        if (!Resolve(e, d.A, value, true) || !NonZero(value, nonZero)) return FromBytes(e, d);
+        e.FCurrentPosition = nonZero == (d.Operator != 0) ? d.Target : d.Next;
+    }
+
+    [[gnu::always_inline]] static void SetFlag(TPSExec& e, const DecodedInstr& d) {
+        Operand value;
+        bool nonZero = false;
+        if (!Resolve(e, d.A, value, true) || !NonZero(value, nonZero)) return FromBytes(e, d);
+        e.FJumpFlag = d.Operator != 0 ? !nonZero : nonZero;
+        e.FCurrentPosition = d.Next;
+    }
+
+    [[gnu::always_inline]] static void JumpIfFlag(TPSExec& e, const DecodedInstr& d) {
+        e.FCurrentPosition = e.FJumpFlag ? d.Target : d.Next;
+    }
+
+    [[gnu::always_inline]] static void SetPointer(TPSExec& e, const DecodedInstr& d) {
+        Operand dest, src;
+        if (!ResolveWritable(e, d.A, dest, false) || dest.aType->FBaseType != tcPointer ||
+            !ResolveWritable(e, d.B, src, false)) {
+            return FromBytes(e, d);
+        }
+        e.FCurrentPosition = d.Next;
+        e.SetPointerOperands(dest, src);
+    }
+
+    [[gnu::always_inline]] static void IncDec(TPSExec& e, const DecodedInstr& d, bool increment) {
+        Operand value;
+        if (!ResolveWritable(e, d.A, value, true)) return FromBytes(e, d);
+        e.FCurrentPosition = d.Next;
+        e.IncDecOperand(value, increment);
+    }
+
+    [[gnu::always_inline]] static void Call(TPSExec& e, const DecodedInstr& d) {
+        if (d.Number >= e.FProcs.size()) return FromBytes(e, d);
+        e.FCurrentPosition = d.Next;
+        e.CallProcedure(d.Number);
+    }
+
+    [[gnu::always_inline]] static void Nop(TPSExec& e, const DecodedInstr& d) { e.FCurrentPosition = d.Next; }
+
+    [[gnu::always_inline]] static void Bytes(TPSExec& e) { e.ExecuteInstruction(e.FData[e.FCurrentPosition++]); }
+
+    // Runs one instruction: the decoded form when there is one. Where nothing observes single
+    // instructions, a sequence that runs as one may run instead.
+    template <bool Observed>
+    [[gnu::always_inline]] static void Run(TPSExec& e, DecodedInstr* d) {
+        switch (Observed ? d->Op : d->FastOp) {
+            case DecodedOp::NotDecoded: return RunSingle(e, DecodedRunner::Decode(e, e.FCurrentPosition));
+            case DecodedOp::Bytes: return Bytes(e);
+            case DecodedOp::Assign: return Assign(e, *d);
+            case DecodedOp::Calculate: return Calculate(e, *d);
+            case DecodedOp::Compare: return Compare(e, *d);
+            case DecodedOp::Push: return Push(e, *d);
+            case DecodedOp::PushVar: return PushVar(e, *d);
+            case DecodedOp::PushType: return PushType(e, *d);
+            case DecodedOp::Pop: return Pop(e, *d);
+            case DecodedOp::PopJump: return PopJump(e, *d);
+            case DecodedOp::Jump: return Jump(e, *d);
+            case DecodedOp::ConditionalJump: return ConditionalJump(e, *d);
+            case DecodedOp::SetFlag: return SetFlag(e, *d);
+            case DecodedOp::JumpIfFlag: return JumpIfFlag(e, *d);
+            case DecodedOp::SetPointer: return SetPointer(e, *d);
+            case DecodedOp::Increment: return IncDec(e, *d, true);
+            case DecodedOp::Decrement: return IncDec(e, *d, false);
+            case DecodedOp::Call: return Call(e, *d);
+            case DecodedOp::Nop: return Nop(e, *d);
+            case DecodedOp::TryFuse:
+                DecodedRunner::Fuse(e, *d);
+                return RunSingle(e, d);
+            case DecodedOp::CondBranch: return CondBranch(e, *d);
+            case DecodedOp::CompareJump: return CompareJump(e, *d);
+        }
+    }
+
+    // The instruction alone, as the observed loop runs it.
+    [[gnu::noinline]] static void RunSingle(TPSExec& e, DecodedInstr* d) { Run<true>(e, d); }
+
+    // Whether the opCompare of a sequence computes without anything unusual, and its result.
+    [[gnu::always_inline]] static bool IntegerComparison(TPSExec& e, const DecodedInstr& compare, bool& result) noexcept {
+        Operand left, right;
+        if (!Resolve(e, compare.B, left, true) || !Resolve(e, compare.C, right, true)) return false;
+        if (left.aType->FBaseType != tcS32 || right.aType->FBaseType != tcS32) return false;
+        const std::int32_t a = Load<std::int32_t>(left.P);
+        const std::int32_t b = Load<std::int32_t>(right.P);
+        switch (compare.Operator) {
+            case cmpGreaterEqual: result = a >= b; return true;
+            case cmpLessEqual: result = a <= b; return true;
+            case cmpGreater: result = a > b; return true;
+            case cmpLess: result = a < b; return true;
+            case cmpNotEqual: result = a != b; return true;
+            case cmpEqual: result = a == b; return true;
+            default: return false;
+        }
+    }
+
+    // opPushType Boolean; opCompare into it; opSetFlag of it; opPop; opJumpIfFlag: the pushed
+    // Boolean is gone again at the end, so only the flag and the position remain. Runs as one
+    // when the push needs no new room and the comparison is of two Integers; otherwise the
+    // instructions run one by one.
+    [[gnu::always_inline]] static void CondBranch(TPSExec& e, const DecodedInstr& d) {
+        const DecodedInstr& compare = *d.Then[0];
+        const DecodedInstr& setFlag = *d.Then[1];
+        const DecodedInstr& jump = *d.Then[3];
+        bool result = false;
+        const std::uint64_t pushedLength =
+            std::uint64_t{e.FStack.FLength} + AlignToStackItem(CellHeaderSize + d.Type->FRealSize);
+        if (e.FCurrStackBase + compare.A.Distance != e.FStack.Count() || pushedLength > e.FStack.FCapacity ||
+            !IntegerComparison(e, compare, result)) {
+            return PushType(e, d);
+        }
+        e.FJumpFlag = setFlag.Operator != 0 ? !result : result;
+        e.FCurrentPosition = e.FJumpFlag ? jump.Target : jump.Next;
+    }
+
+    // opCompare into a Boolean variable, then a conditional jump on that variable.
+    [[gnu::always_inline]] static void CompareJump(TPSExec& e, const DecodedInstr& d) {
+        const DecodedInstr& jump = *d.Then[0];
+        Operand dest;
+        bool result = false;
+        if (!ResolveWritable(e, d.A, dest, true) || dest.aType->FBaseType != tcU8 || !IntegerComparison(e, d, result)) {
+            return Compare(e, d);
+        }
+        Store<std::uint8_t>(dest.P, result ? 1 : 0);
+        e.FCurrentPosition = result == (jump.Operator != 0) ? jump.Target : jump.Next;
+    }
+};
+
+namespace {
+DecodedInstr WithOp(DecodedOp op) {
+    DecodedInstr instr;
+    instr.Op = op;
+    instr.FastOp = op;
+    return instr;
+}
+}  // namespace
+
+DecodedInstr RunFromBytes = WithOp(DecodedOp::Bytes);
+DecodedInstr NotDecoded = WithOp(DecodedOp::NotDecoded);
+
+// The run loop (see interpreter.cpp for RunScript): fetches the decoded instruction at the
+// current position and runs it. Whether anything observes the run (a RunLine hook, an
+// instruction budget) is decided once per run: the unobserved loop does nothing per
+// instruction but fetch and execute.
+template <bool Observed>
+void TPSExec::RunLoop() {
+    while (FStatus == isRunning) {
+        try {
+            while (FStatus == isRunning) {
+                if constexpr (Observed) {
+                    if (!BeforeInstruction()) break;
+                }
+                FInstructionStart = FCurrentPosition;
+                if (FCurrentPosition >= FDataLength) {
+                    CMD_Err(ErOutOfRange);
+                    continue;
+                }
+                DecodedHandlers::Run<Observed>(*this, FDecodedAt[FCurrentPosition]);
+            }
+        } catch (...) {
+            HandleHostException(std::current_exception());
+        }
+    }
+}
+
+template void TPSExec::RunLoop<true>();
+template void TPSExec::RunLoop<false>();
+
+// ---------------------------------------------------------------------------------------------
+// Decoding
+
+namespace {
+
+class Decoder {
+public:
+    Decoder(CodeCursor& cursor, DecodedCode& code, std::vector<std::unique_ptr<TPSTypeRec>>& types)
+        : cursor_(cursor), code_(code), types_(types) {}
+
+    bool Operand(DecodedOperand& out) {
+        const std::uint8_t kind = cursor_.U8();
+        const std::uint32_t value = cursor_.U32();
+        if (!cursor_.Ok()) return false;
+        switch (kind) {
+            case okVariable:
+                out.OperandKind = Kind::Variable;
+                SetVariable(value, out.Global, out.GlobalNo, out.Distance);
+                return true;
+            case okConstant:
+                return Constant(value, out);
+            case okElement:
+            case okElementByVar:
+                out.OperandKind = kind == okElement ? Kind::Element : Kind::ElementByVar;
+                SetVariable(value, out.Global, out.GlobalNo, out.Distance);
+                out.Index = cursor_.U32();
+                if (kind == okElementByVar) SetVariable(out.Index, out.IndexGlobal, out.Index, out.IndexDistance);
+                return cursor_.Ok();
+            default:
+                return false;
+        }
+    }
+
+    TPSTypeRec* Type(std::uint32_t typeNo) const noexcept {
+        return typeNo < types_.size() ? types_[typeNo].get() : nullptr;
+    }
+
+private:
+    bool Constant(std::uint32_t typeNo, DecodedOperand& out) {
+        TPSTypeRec* type = Type(typeNo);
+        if (!type || !IsDecodedConstantCode(type->FBaseType)) return false;
+        auto* data = static_cast<std::uint8_t*>(CreateHeapValue(type));
+        const ConstantEncoding encoding = ConstantEncodingOf(type->FBaseType);
+        bool ok = false;
+        if (encoding.Layout == ConstantLayout::Fixed) {
+            ok = cursor_.Has(encoding.FixedSize);
+            if (ok) {
+                CopyBytes(data, cursor_.Data() + cursor_.Position(), encoding.FixedSize);
+                cursor_.Skip(encoding.FixedSize);
+            }
+        } else {
+            ByteReader reader(cursor_.Data(), cursor_.Length());
+            reader.seek(cursor_.Position());
+            ok = ReadConstantValue(reader, data, type) == ConstantRead::Ok;
+            if (ok) cursor_.Skip(static_cast<std::uint32_t>(reader.position()) - cursor_.Position());
+        }
+        if (!ok) {
+            DestroyHeapValue(data, type);
+            return false;
+        }
+        code_.KeepConstant(data, type);
+        out.OperandKind = Kind::Constant;
+        out.ConstantData = data;
+        out.ConstantType = type;
+        return true;
+    }
+
+    CodeCursor& cursor_;
+    DecodedCode& code_;
+    std::vector<std::unique_ptr<TPSTypeRec>>& types_;
+};
+
+}  // namespace
+
+DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
+    DecodedCode& code = *exec.FCurrProc->FDecoded;
+    CodeCursor cursor(exec.FData, exec.FDataLength, position);
+    Decoder decoder(cursor, code, exec.FTypes);
+    DecodedInstr d;
+    d.Start = position;
+    d.Opcode = cursor.U8();
+    const auto jumpOffset = [&] { return cursor.U32(); };
+    bool ok = true;
+    std::uint32_t offset = 0;
+    switch (d.Opcode) {
+        case opAssign:
+            d.Op = DecodedOp::Assign;
+            ok = decoder.Operand(d.A) && decoder.Operand(d.B);
+            break;
+        case opCalculate:
+            d.Op = DecodedOp::Calculate;
+            d.Operator = cursor.U8();
+            ok = cursor.Ok() && d.Operator <= coAs && decoder.Operand(d.A) && decoder.Operand(d.B);
+            break;
+        case opCompare:
+            d.Op = DecodedOp::Compare;
+            d.Operator = cursor.U8();
+            ok = cursor.Ok() && d.Operator <= cmpIs && decoder.Operand(d.A) && decoder.Operand(d.B) &&
+                 decoder.Operand(d.C);
+            break;
+        case opPush:
+            d.Op = DecodedOp::Push;
+            ok = decoder.Operand(d.A);
+            break;
+        case opPushVar:
+            d.Op = DecodedOp::PushVar;
+            ok = decoder.Operand(d.A);
+            break;
+        case opPushType:
+            d.Op = DecodedOp::PushType;
+            d.Type = decoder.Type(cursor.U32());
+            ok = cursor.Ok() && d.Type;
+            break;
+        case opPop:
+            d.Op = DecodedOp::Pop;
+            break;
+        case opPopJump:
+        case opPop2Jump:
+            d.Op = DecodedOp::PopJump;
+            d.Operator = d.Opcode == opPopJump ? 1 : 2;
+            offset = jumpOffset();
+            break;
+        case opJump:
+            d.Op = DecodedOp::Jump;
+            offset = jumpOffset();
+            break;
+        case opJumpIfTrue:
+        case opJumpIfFalse:
+            d.Op = DecodedOp::ConditionalJump;
+            d.Operator = d.Opcode == opJumpIfTrue ? 1 : 0;
+            offset = jumpOffset();
+            ok = cursor.Ok() && decoder.Operand(d.A);
+            break;
+        case opSetFlag:
+            d.Op = DecodedOp::SetFlag;
+            ok = decoder.Operand(d.A);
+            d.Operator = cursor.U8();
+            break;
+        case opJumpIfFlag:
+            d.Op = DecodedOp::JumpIfFlag;
+            offset = jumpOffset();
+            break;
+        case opSetPointer:
+            d.Op = DecodedOp::SetPointer;
+            ok = decoder.Operand(d.A) && decoder.Operand(d.B);
+            break;
+        case opIncrement:
+        case opDecrement:
+            d.Op = d.Opcode == opIncrement ? DecodedOp::Increment : DecodedOp::Decrement;
+            ok = decoder.Operand(d.A);
+            break;
+        case opNop:
+            d.Op = DecodedOp::Nop;
+            break;
+        case opCall:
+            d.Op = DecodedOp::Call;
+            d.Number = cursor.U32();
+            break;
+        default:
+            ok = false;
+            break;
+    }
+    DecodedInstr* result = &RunFromBytes;
+    if (ok && cursor.Ok()) {
+        d.Next = cursor.Position();
+        d.Target = d.Next + offset;
+        d.FastOp = d.Op == DecodedOp::PushType || d.Op == DecodedOp::Compare ? DecodedOp::TryFuse : d.Op;
+        result = &(code.Add() = d);
+    }
+    code.Table()[position] = result;
+    return result;
+}
+
+}  // namespace ps
+
+namespace ps {
+
+namespace {
+
+bool SameVariable(const DecodedOperand& a, const DecodedOperand& b) noexcept {
+    return a.OperandKind == DecodedOperand::Kind::Variable && b.OperandKind == DecodedOperand::Kind::Variable &&
+           a.Global == b.Global && (a.Global ? a.GlobalNo == b.GlobalNo : a.Distance == b.Distance);
+}
+
+bool IsLocalVariable(const DecodedOperand& a) noexcept {
+    return a.OperandKind == DecodedOperand::Kind::Variable && !a.Global;
+}
+
+}  // namespace
+
+// The decoded instruction at `position` when it lies inside the code; null otherwise.
+DecodedInstr* DecodedRunner::At(TPSExec& exec, std::uint32_t position) {
+    if (position >= exec.FDataLength) return nullptr;
+    DecodedInstr* d = exec.FDecodedAt[position];
+    return d->Op == DecodedOp::NotDecoded ? Decode(exec, position) : d;
+}
+
+void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
+    head.FastOp = head.Op;
+    if (head.Op == DecodedOp::PushType) {
+        if (head.Type->FBaseType != tcU8) return;
+        DecodedInstr* compare = At(exec, head.Next);
+        if (!compare || compare->Op != DecodedOp::Compare || !IsLocalVariable(compare->A)) return;
+        DecodedInstr* setFlag = At(exec, compare->Next);
+        if (!setFlag || setFlag->Op != DecodedOp::SetFlag || !SameVariable(setFlag->A, compare->A)) return;
+        DecodedInstr* pop = At(exec, setFlag->Next);
+        if (!pop || pop->Op != DecodedOp::Pop) return;
+        DecodedInstr* jump = At(exec, pop->Next);
+        if (!jump || jump->Op != DecodedOp::JumpIfFlag) return;
+        head.Then[0] = compare;
+        head.Then[1] = setFlag;
+        head.Then[2] = pop;
+        head.Then[3] = jump;
+        head.FastOp = DecodedOp::CondBranch;
+    } else if (head.Op == DecodedOp::Compare) {
+        DecodedInstr* jump = At(exec, head.Next);
+        if (!jump || jump->Op != DecodedOp::ConditionalJump || !SameVariable(jump->A, head.A)) return;
+        head.Then[0] = jump;
+        head.FastOp = DecodedOp::CompareJump;
+    }
+}
+
+}  // namespace ps

@@ -1,0 +1,46 @@
+// The work of the hottest instructions once their operands are resolved, inline, because both
+// the byte-reading instructions and the decoded ones run it for almost every instruction.
+#pragma once
+
+#include "engine/runtime/assignment.h"
+#include "engine/runtime/exec.h"
+#include "engine/runtime/values.h"
+
+namespace ps {
+
+// Numbers and characters of one code copy as bytes, which is what the assignment rules give.
+inline bool IsPlainScalar(std::uint8_t code) noexcept {
+    return (code >= tcU8 && code <= tcExtended) || code == tcS64 || code == tcChar || code == tcWideChar ||
+           code == tcCurrency;
+}
+
+inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
+    const std::uint8_t code = dest.aType->FBaseType;
+    const std::uint8_t srcCode = src.aType->FBaseType;
+    if (code == srcCode && IsPlainScalar(code)) {
+        CopyBytes(dest.P, src.P, dest.aType->FRealSize);
+        return;
+    }
+    // Between LongInt and LongWord the assignment rules keep the 32 bits as they are.
+    if ((code == tcS32 || code == tcU32) && (srcCode == tcS32 || srcCode == tcU32)) {
+        Store<std::uint32_t>(dest.P, Load<std::uint32_t>(src.P));
+        return;
+    }
+    ReportAssignStatus(static_cast<int>(AssignValue(dest.P, dest.aType, src.P, src.aType)));
+}
+
+inline void TPSExec::SetPointerOperands(const Operand& dest, const Operand& src) {
+    PointerValue target{src.P, src.aType, 0};
+    if (src.aType->FBaseType == tcPointer) target = LoadPointer(src.P);
+    PointerValue pointer = LoadPointer(dest.P);
+    // A target the pointer owned is released once the pointer refers to something else.
+    if (pointer.Owned != 0 && pointer.Target != target.Target) {
+        DestroyHeapValue(pointer.Target, pointer.TargetType);
+        pointer.Owned = 0;
+    }
+    pointer.Target = target.Target;
+    pointer.TargetType = target.TargetType;
+    StorePointer(dest.P, pointer);
+}
+
+}  // namespace ps

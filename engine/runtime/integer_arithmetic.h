@@ -1,0 +1,78 @@
+// Integer arithmetic of opCalculate, inline: the executor's most frequent calculations.
+#pragma once
+
+#include <cstdint>
+#include <type_traits>
+
+#include "engine/common/image_format.h"
+#include "engine/runtime/values.h"
+#include "platform/exceptions.h"
+
+namespace ps {
+
+[[noreturn]] inline void RaiseIntegerDivideByZero() { throw rtl::EDivByZero("Division by zero"); }
+
+// Integer arithmetic in T (uint32_t or int32_t for destinations of up to 32 bits, int64_t for
+// Int64) with wrap-around. Shift counts use the low 5 bits (6 for 64-bit values); a right
+// shift fills with zeros.
+template <typename T>
+inline bool CalculateInteger(T& a, T b, std::uint8_t op) {
+    using U = std::make_unsigned_t<T>;
+    constexpr U shiftMask = sizeof(T) == 8 ? 63 : 31;
+    const U ua = static_cast<U>(a);
+    const U ub = static_cast<U>(b);
+    switch (op) {
+        case coAdd: a = static_cast<T>(ua + ub); return true;
+        case coSubtract: a = static_cast<T>(ua - ub); return true;
+        case coMultiply: a = static_cast<T>(ua * ub); return true;
+        case coDivide:
+            if (b == 0) RaiseIntegerDivideByZero();
+            // The one quotient that does not fit wraps (the lowest value divided by -1).
+            if constexpr (std::is_signed_v<T>) {
+                if (b == -1) {
+                    a = static_cast<T>(U{0} - ua);
+                    return true;
+                }
+            }
+            a = a / b;
+            return true;
+        case coModulo:
+            if (b == 0) RaiseIntegerDivideByZero();
+            if constexpr (std::is_signed_v<T>) {
+                if (b == -1) {
+                    a = 0;
+                    return true;
+                }
+            }
+            a = a % b;
+            return true;
+        case coShiftLeft: a = static_cast<T>(ua << (ub & shiftMask)); return true;
+        case coShiftRight: a = static_cast<T>(ua >> (ub & shiftMask)); return true;
+        case coAnd: a = static_cast<T>(ua & ub); return true;
+        case coOr: a = static_cast<T>(ua | ub); return true;
+        case coXor: a = static_cast<T>(ua ^ ub); return true;
+        default: return false;
+    }
+}
+
+// The most frequent cases, Integer and Int64 destinations with an Integer or Int64 source,
+// computed without the general readers. False when the case is not one of them.
+inline bool CalculateCommonIntegers(std::uint8_t* dest, std::uint8_t code, const void* src, std::uint8_t srcCode,
+                             std::uint8_t op) {
+    if (code == tcS32 && srcCode == tcS32) {
+        std::int32_t a = Load<std::int32_t>(dest);
+        if (!CalculateInteger(a, Load<std::int32_t>(src), op)) return false;
+        Store<std::int32_t>(dest, a);
+        return true;
+    }
+    if (code == tcS64 && (srcCode == tcS64 || srcCode == tcS32)) {
+        std::int64_t a = Load<std::int64_t>(dest);
+        const std::int64_t b = srcCode == tcS64 ? Load<std::int64_t>(src) : Load<std::int32_t>(src);
+        if (!CalculateInteger(a, b, op)) return false;
+        Store<std::int64_t>(dest, a);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace ps

@@ -1,0 +1,126 @@
+// The executor runs instructions decoded once, and where nothing observes single instructions
+// it runs some sequences as one. None of that may change what a script does: each script below
+// runs once unobserved (decoded, with sequences) and once with a RunLine hook (one instruction
+// at a time), and both runs must end with the same result, error, error position and, for the
+// observed run, the instruction count the hook saw must not depend on how often it ran before.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/engine/script_runner.h"
+
+namespace ps {
+namespace {
+
+using testing_support::RunnerScript;
+using testing_support::ScriptRunner;
+
+struct Outcome {
+    bool Ok = false;
+    std::string Result;
+    std::string Error;
+    std::uint32_t Position = 0;
+    std::uint64_t Lines = 0;
+
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+void PrintTo(const Outcome& o, std::ostream* os) {
+    *os << "{ok " << o.Ok << ", R '" << o.Result << "', error '" << o.Error << "' @" << o.Position << "}";
+}
+
+Outcome RunOnce(const RunnerScript& script, bool observed, int runs = 1) {
+    ScriptRunner runner;
+    Outcome outcome;
+    if (!runner.Load(script)) return outcome;
+    if (observed) runner.exec.SetOnRunLine([&outcome](TPSExec*) { ++outcome.Lines; });
+    for (int i = 0; i < runs; ++i) outcome.Ok = runner.exec.RunScript();
+    outcome.Result = runner.Result();
+    outcome.Error = runner.Error();
+    outcome.Position = runner.exec.ExceptionPos();
+    return outcome;
+}
+
+struct Case {
+    const char* Name;
+    RunnerScript Script;
+    bool Ok;
+    const char* Result;
+    const char* Error;  // nullptr: no error expected
+};
+
+const Case kCases[] = {
+    {"if on integers, both ways",
+     {"Integer", "var i, a, b: Integer;",
+      "a := 0; b := 0; for i := 1 to 20 do begin if i < 7 then a := a + i else b := b + i; "
+      "if i >= 15 then a := a + 100; if i = 10 then b := b * 2; if i <> 3 then a := a + 1; end; R := a * 1000 + b;"},
+     true, "640223", nullptr},
+    {"if on strings and Int64 does not take the integer shortcut",
+     {"Integer", "var s: string; x: Int64; n: Integer;",
+      "s := 'abc'; x := 5; n := 0; if s < 'abd' then n := n + 1; if s = 'abc' then n := n + 10; "
+      "if x > 4 then n := n + 100; if x <= 4 then n := n + 1000; R := n;"},
+     true, "111", nullptr},
+    {"loops of every kind and conditions in variables",
+     {"Integer", "var i, j, n: Integer; b: Boolean;",
+      "n := 0; for i := 10 downto 1 do for j := i to 12 do n := n + j; i := 0; "
+      "while i < 50 do begin i := i + 3; b := i mod 2 = 0; if b then n := n + 1; end; "
+      "repeat i := i - 7 until i < 0; R := n * 100 + i;"},
+     true, "62295", nullptr},
+    {"records and static arrays through pointers",
+     {"Integer",
+      "type TP = record X, Y: Integer; end; TA = array[1..5] of TP; var a: TA; i: Integer; c: Byte;",
+      "for i := 1 to 5 do begin a[i].X := i; a[i].Y := i * i; end; c := 2; a[c].X := a[c + 1].Y; "
+      "R := a[2].X * 100 + a[5].Y;"},
+     true, "925", nullptr},
+    {"var parameters and recursion",
+     {"Integer", "procedure Add(var t: Integer; v: Integer); begin t := t + v; end;\n"
+                 "function F(n: Integer): Integer; begin if n < 2 then Result := n else Result := F(n - 1) + F(n - 2); end;",
+      "R := 0; Add(R, F(15)); Add(R, 3);"},
+     true, "613", nullptr},
+    {"division by zero inside a loop reports its own instruction",
+     {"Integer", "var i, d: Integer;", "R := 0; d := 3; for i := 1 to 10 do begin d := d - 1; R := R + 12 div d; end;"},
+     false, "18", "divide by Zero"},
+    {"an index out of range in an element operand",
+     {"Integer", "var a: array[0..3] of Integer; i: Integer;", "R := 0; for i := 0 to 4 do begin a[i] := i; R := R + a[i]; end;"},
+     false, "6", "Out Of Range"},
+    {"a dynamic array index out of range",
+     {"Integer", "var a: array of Integer; i: Integer;",
+      "SetArrayLength(a, 3); R := 0; for i := 0 to 5 do begin R := R + i; a[i] := R; end;"},
+     false, "6", "Out Of Range"},
+    {"an exception caught inside a loop",
+     {"Integer", "var i, d: Integer;",
+      "R := 0; for i := -2 to 2 do try d := 10 div i; R := R + d; except R := R + 1000; end;"},
+     true, "1000", nullptr},
+};
+
+class DecodedRunTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DecodedRunTest, ObservedAndUnobservedRunsAgree) {
+    const Case& c = GetParam();
+    Outcome fast = RunOnce(c.Script, false);
+    Outcome observed = RunOnce(c.Script, true);
+    EXPECT_EQ(fast.Ok, c.Ok);
+    EXPECT_EQ(fast.Result, c.Result);
+    EXPECT_EQ(fast.Error, c.Error ? std::string(c.Error) : ErrorText(ErNoError, {}).str());
+    EXPECT_GT(observed.Lines, 0u);
+    observed.Lines = 0;
+    EXPECT_EQ(fast, observed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, DecodedRunTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& param) { return "case" + std::to_string(param.index); });
+
+// The decoded instructions stay with the loaded procedures: a second run of the same loaded
+// script does what the first did, and an observed second run sees as many instructions.
+TEST(DecodedRun, SecondRunOfALoadedScriptRepeatsTheFirst) {
+    const RunnerScript script{"Integer", "var i, n: Integer;",
+                              "n := 0; for i := 1 to 30 do if i mod 3 = 0 then n := n + i; R := n;"};
+    EXPECT_EQ(RunOnce(script, false, 2).Result, "165");
+    const Outcome once = RunOnce(script, true, 1);
+    const Outcome twice = RunOnce(script, true, 2);
+    EXPECT_EQ(twice.Result, "165");
+    EXPECT_EQ(twice.Lines, 2 * once.Lines);
+}
+
+}  // namespace
+}  // namespace ps
