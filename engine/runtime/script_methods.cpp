@@ -97,7 +97,15 @@ void RunScriptEvent(TPSExec& exec, std::uint32_t procNo, std::span<TPSVariant* c
     const bool ran = exec.RunProc(cells, procNo);
     exec.RemoveTopExceptionHandler(opened);
     if (ran) return;
-    exec.RaiseCurrentException();
+    // The error now belongs to the host code: a host that handles it leaves the outer run
+    // without a pending error; one that lets it pass has it converted by the calling
+    // instruction.
+    try {
+        exec.RaiseCurrentException();
+    } catch (...) {
+        exec.RecordException(0xFFFFFFFFu, 0xFFFFFFFFu, ErNoError, {}, nullptr);
+        throw;
+    }
     // The call failed without recording an error (a missing cell): nothing else to raise.
     RaiseCouldNotCallEvent();
 }
