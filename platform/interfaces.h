@@ -3,6 +3,7 @@
 // by name, with positional and named arguments and property get and put).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -41,6 +42,44 @@ public:
 protected:
     // Interfaces are released, never deleted through this pointer.
     virtual ~IUnknown() = default;
+};
+
+// An owning interface reference: AddRef when a reference is taken, Release when it is dropped.
+template <typename T>
+class InterfacePtr {
+public:
+    InterfacePtr() noexcept = default;
+    InterfacePtr(std::nullptr_t) noexcept {}  // NOLINT: an empty reference
+    // Shares the interface: takes a reference of its own.
+    explicit InterfacePtr(T* p) noexcept : p_(p) {
+        if (p_) p_->AddRef();
+    }
+    // Takes over a reference the caller already holds (a fresh object, a QueryInterface result).
+    static InterfacePtr Adopt(T* p) noexcept {
+        InterfacePtr out;
+        out.p_ = p;
+        return out;
+    }
+    InterfacePtr(const InterfacePtr& other) noexcept : InterfacePtr(other.p_) {}
+    InterfacePtr(InterfacePtr&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+    InterfacePtr& operator=(InterfacePtr other) noexcept {
+        T* old = p_;
+        p_ = other.p_;
+        other.p_ = old;
+        return *this;
+    }
+    ~InterfacePtr() { Reset(); }
+
+    void Reset() noexcept {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
+    T* get() const noexcept { return p_; }
+    T* operator->() const noexcept { return p_; }
+    explicit operator bool() const noexcept { return p_ != nullptr; }
+
+private:
+    T* p_ = nullptr;
 };
 
 enum class InvokeKind { Method, PropertyGet, PropertyPut };

@@ -6,6 +6,7 @@
 
 #include "engine/runtime/assignment.h"
 #include "engine/runtime/builtin_support.h"
+#include "engine/runtime/script_methods.h"
 #include "engine/runtime/standard_types.h"
 #include "engine/runtime/value_layout.h"
 #include "engine/runtime/value_readers.h"
@@ -153,6 +154,46 @@ void WriteVariantItem(TPSStack& stack, std::int64_t itemNo, const rtl::Variant& 
     }
 }
 
+rtl::TObject* ObjectOf(const void* p, const TPSTypeRec* aType) {
+    if (aType->FBaseType != tcClass) RaiseTypeMismatch();
+    return static_cast<rtl::TObject*>(LoadRef(p));
+}
+
+void StoreObject(const ScriptVariable& target, rtl::TObject* object) {
+    if (target.Type->FBaseType != tcClass) RaiseTypeMismatch();
+    StoreRef(target.Data, object);
+}
+
+rtl::IUnknown* InterfaceOf(const void* p, const TPSTypeRec* aType) {
+    if (aType->FBaseType != tcInterface) RaiseTypeMismatch();
+    return static_cast<rtl::IUnknown*>(LoadRef(p));
+}
+
+void StoreInterface(const ScriptVariable& target, rtl::IUnknown* reference) {
+    if (target.Type->FBaseType != tcInterface) RaiseTypeMismatch();
+    if (reference) reference->AddRef();
+    auto* old = static_cast<rtl::IUnknown*>(LoadRef(target.Data));
+    StoreRef(target.Data, reference);
+    if (old) old->Release();
+}
+
+rtl::TMethod MethodOf(const void* p, const TPSTypeRec* aType) {
+    if (aType->FBaseType != tcProcPtr) RaiseTypeMismatch();
+    const ProcPtrValue value = LoadProcPtr(p);
+    if (value.ProcNo != 0) return aType->Owner()->GetProcAsMethod(value.ProcNo);
+    return {value.Code, value.Data};
+}
+
+void StoreMethod(const ScriptVariable& target, const rtl::TMethod& method) {
+    if (target.Type->FBaseType != tcProcPtr) RaiseTypeMismatch();
+    const ScriptMethodRecord* script = ScriptMethodRecordOf(method);
+    if (script && script->Exec == target.Type->Owner()) {
+        StoreProcPtr(target.Data, ProcPtrValue{script->ProcNo, nullptr, nullptr});
+    } else {
+        StoreProcPtr(target.Data, ProcPtrValue{0, method.Code, method.Data});
+    }
+}
+
 namespace {
 
 void FreeBinding(TPSExec*, TProcRec* p) {
@@ -160,7 +201,14 @@ void FreeBinding(TPSExec*, TProcRec* p) {
     p->Ext1 = nullptr;
 }
 
+void FreeMethodBinding(TPSExec*, void* p) { delete static_cast<NativeBinding*>(p); }
+
 }  // namespace
+
+rtl::TMethod AdoptMethodBinding(TPSExec& exec, TPSMethodCode code, NativeBinding* binding) {
+    exec.AddResource(&FreeMethodBinding, binding);
+    return {reinterpret_cast<void*>(code), binding};
+}
 
 TProcRec* RegisterBinding(TPSExec& exec, std::string_view name, TPSProcPtr handler, NativeBinding* binding,
                           void* self, TPSCallingConvention cc) {

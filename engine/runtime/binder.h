@@ -10,7 +10,12 @@
 // value, by reference and as a result) and std::span<const E> (a dynamic or open array, by
 // value) of those element types; SetBytes (a set, by value or by reference); a C++ struct
 // marked with IsScriptRecord (a record whose fields own nothing, copied byte-wise); and
-// std::span<const rtl::TVarRec> (an "array of const"). A `const T&` parameter is by value.
+// std::span<const rtl::TVarRec> (an "array of const"); `T*` for a class T derived from
+// rtl::TObject (a script object: nil is nullptr, an object of another class is "Type
+// Mismatch"); `I*` and rtl::InterfacePtr<I> for an interface I derived from rtl::IUnknown (the
+// reference is lent to the call, results and written-back values are AddRef'ed into the
+// script's variable); rtl::TMethod (a procedural value: a script procedure comes as its
+// GetProcAsMethod pointer). A `const T&` parameter is by value.
 // Each type's reader and writer live in its ItemAccess specialization only.
 //
 // The registration record's Ext1 holds a NativeBinding (the callable and the calling
@@ -35,6 +40,9 @@
 #include "engine/runtime/value_readers.h"
 #include "platform/ansi_string.h"
 #include "platform/currency.h"
+#include "platform/interfaces.h"
+#include "platform/method_pointer.h"
+#include "platform/object.h"
 #include "platform/unicode_string.h"
 #include "platform/var_rec.h"
 #include "platform/variant.h"
@@ -132,6 +140,21 @@ inline constexpr bool IsScriptRecord = false;
 // The bytes of a record value of exactly `size` bytes whose fields own nothing; "Type
 // Mismatch" otherwise.
 const void* PlainRecordBytes(const void* p, const TPSTypeRec* aType, std::size_t size);
+
+// The object of a class value (nullptr for nil); "Type Mismatch" for another kind of value.
+rtl::TObject* ObjectOf(const void* p, const TPSTypeRec* aType);
+// Stores the object into a class variable; "Type Mismatch" for another kind of variable.
+void StoreObject(const ScriptVariable& target, rtl::TObject* object);
+// The reference an interface value holds (not AddRef'ed); "Type Mismatch" otherwise.
+rtl::IUnknown* InterfaceOf(const void* p, const TPSTypeRec* aType);
+// Stores the reference into an interface variable: AddRef on the new one, Release on the old.
+void StoreInterface(const ScriptVariable& target, rtl::IUnknown* reference);
+// The method pointer of a procedural value: a host method as it is, a script procedure as the
+// executor's GetProcAsMethod pointer, nil as an empty one. "Type Mismatch" for other values.
+rtl::TMethod MethodOf(const void* p, const TPSTypeRec* aType);
+// Stores a method pointer into a procedural variable. A script procedure's own method pointer
+// goes back to being its procedure number, so that opCallVar calls the procedure directly.
+void StoreMethod(const ScriptVariable& target, const rtl::TMethod& method);
 
 // Reading a C++ type from a value in memory (FromValue) and writing it to a stack item
 // (Write; a by-reference item is followed to the caller's variable).
@@ -259,6 +282,59 @@ struct ItemAccess<T> {
     }
 };
 
+template <typename T>
+    requires std::derived_from<T, rtl::TObject>
+struct ItemAccess<T*> {
+    static T* FromValue(const void* p, const TPSTypeRec* t) {
+        rtl::TObject* object = ObjectOf(p, t);
+        if (!object) return nullptr;
+        T* typed = dynamic_cast<T*>(object);
+        if (!typed) RaiseTypeMismatch();
+        return typed;
+    }
+    static void Write(TPSStack& stack, std::int64_t itemNo, T* value) {
+        StoreObject(VariableToWrite(stack, itemNo), value);
+    }
+};
+
+// The interface as the C++ type I; "Type Mismatch" when the object does not implement it.
+template <typename I>
+I* InterfaceAs(const void* p, const TPSTypeRec* t) {
+    rtl::IUnknown* reference = InterfaceOf(p, t);
+    if (!reference) return nullptr;
+    I* typed = dynamic_cast<I*>(reference);
+    if (!typed) RaiseTypeMismatch();
+    return typed;
+}
+
+// A borrowed interface pointer: the script's reference is lent for the call.
+template <typename I>
+    requires std::derived_from<I, rtl::IUnknown>
+struct ItemAccess<I*> {
+    static I* FromValue(const void* p, const TPSTypeRec* t) { return InterfaceAs<I>(p, t); }
+    static void Write(TPSStack& stack, std::int64_t itemNo, I* value) {
+        StoreInterface(VariableToWrite(stack, itemNo), value);
+    }
+};
+
+template <typename I>
+struct ItemAccess<rtl::InterfacePtr<I>> {
+    static rtl::InterfacePtr<I> FromValue(const void* p, const TPSTypeRec* t) {
+        return rtl::InterfacePtr<I>(InterfaceAs<I>(p, t));
+    }
+    static void Write(TPSStack& stack, std::int64_t itemNo, const rtl::InterfacePtr<I>& value) {
+        StoreInterface(VariableToWrite(stack, itemNo), value.get());
+    }
+};
+
+template <>
+struct ItemAccess<rtl::TMethod> {
+    static rtl::TMethod FromValue(const void* p, const TPSTypeRec* t) { return MethodOf(p, t); }
+    static void Write(TPSStack& stack, std::int64_t itemNo, const rtl::TMethod& value) {
+        StoreMethod(VariableToWrite(stack, itemNo), value);
+    }
+};
+
 // The C++ type a parameter's value is held in while the call runs: a span parameter is
 // filled from a vector.
 template <typename Arg>
@@ -288,9 +364,10 @@ template <typename Arg>
 inline constexpr bool IsByReference =
     std::is_lvalue_reference_v<Arg> && !std::is_const_v<std::remove_reference_t<Arg>>;
 
-// The stack item of parameter `index` (0-based) under the result item, if any.
-constexpr std::int64_t ParameterItem(bool hasResult, std::size_t index) {
-    return -static_cast<std::int64_t>(index) - (hasResult ? 2 : 1);
+// The stack item of parameter `index` (0-based) under the result item, if any, and under
+// `hiddenItems` further items (the interface of an interface method call).
+constexpr std::int64_t ParameterItem(bool hasResult, std::size_t index, std::int64_t hiddenItems = 0) {
+    return -static_cast<std::int64_t>(index) - (hasResult ? 2 : 1) - hiddenItems;
 }
 
 // Stores a by-reference parameter's value back into the caller's variable.
@@ -300,21 +377,24 @@ void WriteBack(TPSStack& stack, std::int64_t itemNo, const HeldType<Arg>& value)
 }
 
 // Reads the parameters, runs `call` on them, writes back the by-reference ones and stores the
-// result. False when the declaration disagrees with the signature.
+// result. False when the declaration disagrees with the signature. The parameters lie under
+// the result item and `hiddenItems` further items.
 template <typename R, typename... Args, typename Call, std::size_t... I>
-bool InvokeFromStack(const rtl::AnsiString& decl, TPSStack& stack, Call&& call, std::index_sequence<I...>) {
+bool InvokeFromStack(const rtl::AnsiString& decl, TPSStack& stack, Call&& call, std::index_sequence<I...>,
+                     [[maybe_unused]] std::int64_t hiddenItems = 0) {
     constexpr bool hasResult = !std::is_void_v<R>;
     static constexpr std::array<bool, sizeof...(Args)> byReference{IsByReference<Args>...};
     if (!ShapeMatches(decl, hasResult, byReference)) return false;
 
-    std::tuple<HeldType<Args>...> values{ReadParameter<HeldType<Args>>(stack, ParameterItem(hasResult, I))...};
+    std::tuple<HeldType<Args>...> values{
+        ReadParameter<HeldType<Args>>(stack, ParameterItem(hasResult, I, hiddenItems))...};
     if constexpr (hasResult) {
         const HeldType<R> result = call(std::get<I>(values)...);
         ItemAccess<HeldType<R>>::Write(stack, -1, result);
     } else {
         call(std::get<I>(values)...);
     }
-    (WriteBack<Args>(stack, ParameterItem(hasResult, I), std::get<I>(values)), ...);
+    (WriteBack<Args>(stack, ParameterItem(hasResult, I, hiddenItems), std::get<I>(values)), ...);
     return true;
 }
 
@@ -329,6 +409,10 @@ struct BindingOf final : NativeBinding {
     explicit BindingOf(Callable c) : Target(c) {}
     Callable Target;
 };
+
+// Gives a method pointer's binding to the executor's resource list (released by Clear) and
+// returns the method pointer whose code part is `code`.
+rtl::TMethod AdoptMethodBinding(TPSExec& exec, TPSMethodCode code, NativeBinding* binding);
 
 // Registers the handler with a new binding of `target` in Ext1 and `self` in Ext2; nothing is
 // registered (nullptr) for a calling convention outside 0 to 4.

@@ -153,6 +153,7 @@ bool TPSExec::RunProc(std::span<TPSVariant* const> Params, std::uint32_t ProcNo)
     }
 
     const std::uint32_t stackCount = FStack.Count();
+    const std::int32_t savedStackBase = FCurrStackBase;
     TPSInternalProcRec* savedProc = FCurrProc;
     const std::uint32_t savedPosition = FCurrentPosition;
     const TPSStatus savedStatus = FStatus;
@@ -184,6 +185,9 @@ bool TPSExec::RunProc(std::span<TPSVariant* const> Params, std::uint32_t ProcNo)
         FCurrentPosition = back.Position;
         FCurrStackBase = back.StackBase;
         FStack.Pop();
+    } else {
+        // An error that stopped at a host-event boundary cut the stack below the frame.
+        FCurrStackBase = savedStackBase;
     }
     FStack.PopTo(paramBase);
     // A run stopped inside the call stays stopped; otherwise the caller's state comes back.

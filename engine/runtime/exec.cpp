@@ -16,6 +16,7 @@ TPSExec::TPSExec() {
     FVariantArrayType = std::make_unique<TPSTypeRec_Array>(this, FVariantType.get());
     FVariantArrayType->CalcSize();
     RegisterStandardLibrary(*this);
+    RegisterInterfaceLibrary(*this);
 }
 
 TPSExec::~TPSExec() {

@@ -13,6 +13,8 @@
 //   calls.cpp               calls, frames, opReturn, RunProc
 //   typed_calls.cpp         RunProcP, RunProcPVar, RunProcPN
 //   exceptions.cpp          the error routine, protected blocks, host exception conversion
+//   script_methods.cpp      script procedures as host method pointers, host-event calls
+//   interface_calls.cpp     the "intf" special import and the interface method registry
 #pragma once
 
 #include <cstdint>
@@ -27,9 +29,11 @@
 #include "engine/runtime/attributes.h"
 #include "engine/runtime/decoded_code.h"
 #include "engine/runtime/errors.h"
+#include "engine/runtime/interface_methods.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/type_records.h"
 #include "platform/ansi_string.h"
+#include "platform/method_pointer.h"
 #include "platform/variant.h"
 
 namespace ps {
@@ -219,6 +223,18 @@ public:
     void ClearspecialProcImports();
     runtime::TPSAttributeType* RegisterAttributeType(TPSAttributeUseProc useproc, std::string_view TypeName);
     void ClearFunctionList();
+    // The method tables of host interfaces that "intf" imports call (cleared with the
+    // function list).
+    TPSInterfaceMethods& InterfaceMethods() noexcept { return FInterfaceMethods; }
+
+    // ---- Script procedures as host method pointers (script_methods.cpp) ----
+    // A method pointer that runs script procedure ProcNo when host code calls it (through
+    // binder::CallScriptMethod). Made once per procedure number and kept in the resource
+    // list, so every request gives the same pointer until Clear. ProcNo 0 and 0xFFFFFFFF
+    // give an empty method pointer.
+    rtl::TMethod GetProcAsMethod(std::uint32_t ProcNo);
+    // The same by name; an unknown name gives an empty method pointer.
+    rtl::TMethod GetProcAsMethodN(std::string_view ProcName);
 
     // ---- Lookups after loading (host_registry.cpp) ----
     std::int32_t GetProc(std::string_view Name) const;
@@ -347,6 +363,7 @@ protected:
     TPSOnLineEvent FOnRunLine;
     std::vector<TSpecialProc> FSpecialProcList;
     std::vector<std::unique_ptr<TProcRec>> FRegProcs;
+    TPSInterfaceMethods FInterfaceMethods;
     std::exception_ptr ExObject;
     std::uint32_t ExProc = 0xFFFFFFFFu;
     std::uint32_t ExPos = 0xFFFFFFFFu;

@@ -42,6 +42,7 @@ void TPSExec::ClearFunctionList() {
     for (auto& reg : FRegProcs)
         if (reg->FreeProc) reg->FreeProc(this, reg.get());
     FRegProcs.clear();
+    FInterfaceMethods.Clear();
     RegisterStandardLibrary(*this);
 }
 
