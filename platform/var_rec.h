@@ -151,5 +151,11 @@ inline TVarRec VarRecObject(void* v) {
     r.VObject = v;
     return r;
 }
+inline TVarRec VarRecInterface(void* v) {
+    TVarRec r{};
+    r.VType = vtInterface;
+    r.VInterface = v;
+    return r;
+}
 
 }  // namespace rtl

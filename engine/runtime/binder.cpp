@@ -108,6 +108,14 @@ void ConstArgs::Add(const void* element, const TPSTypeRec* elementType) {
     } else if (code == tcUnicodeString) {
         records_.push_back(
             rtl::VarRecUnicodeString(unicodeStrings_.emplace_back(ReadUnicodeString(element, elementType))));
+    } else if (code == tcPChar) {
+        records_.push_back(rtl::VarRecPChar(ansiStrings_.emplace_back(ReadAnsiString(element, elementType)).c_str()));
+    } else if (code == tcVariant) {
+        records_.push_back(rtl::VarRecVariant(variants_.emplace_back(ValueAsVariant(element, elementType))));
+    } else if (code == tcClass) {
+        records_.push_back(rtl::VarRecObject(LoadRef(element)));
+    } else if (code == tcInterface) {
+        records_.push_back(rtl::VarRecInterface(LoadRef(element)));
     } else {
         RaiseTypeMismatch();
     }

@@ -95,9 +95,10 @@ ArrayElements ElementsOf(const void* p, const TPSTypeRec* aType);
 void StoreArray(const ScriptVariable& target, std::span<const rtl::Variant> values);
 
 // An "array of const" argument as variant records in the platform's layout. Integers of up to
-// 32 bits, Int64, the three float widths, characters and the three string types are
-// converted; an empty element is a null pointer. Values the records point at (floats, Int64,
-// strings) are copies held here for the duration of the call.
+// 32 bits, Int64, the three float widths, characters, the three string types, PChar,
+// Variants, objects and interfaces are converted; an empty element is a null pointer. Values
+// the records point at (floats, Int64, strings, Variants) are copies held here for the
+// duration of the call; objects and interfaces are passed as the references they are.
 class ConstArgs {
 public:
     static ConstArgs FromValue(const void* p, const TPSTypeRec* aType);
@@ -112,6 +113,7 @@ private:
     std::deque<rtl::AnsiString> ansiStrings_;
     std::deque<rtl::UnicodeString> unicodeStrings_;
     std::deque<rtl::WideString> wideStrings_;
+    std::deque<rtl::Variant> variants_;
 };
 
 // A script set: its bytes, bit k of byte k/8 standing for the element of ordinal k.

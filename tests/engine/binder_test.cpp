@@ -150,6 +150,8 @@ rtl::AnsiString Describe(std::span<const rtl::TVarRec> args) {
             case rtl::vtUnicodeString:
                 out += rtl::Utf16ToUtf8(rtl::UnicodeString::viewRaw(a.VUnicodeString));
                 break;
+            case rtl::vtPChar: out += a.VPChar; break;
+            case rtl::vtVariant: out += rtl::Utf16ToUtf8(rtl::VarToUnicodeStr(*a.VVariant).view()); break;
             default: out += "?"; break;
         }
         out += " ";
@@ -432,6 +434,9 @@ const BinderCase kCompoundCases[] = {
     {"ArrayOfConstLiterals", {"AnsiString", "", "R := Describe([7, -2, 2.5, 'ab']);"},
      "0:7 0:-2 3:2.500000 11:ab "},
     {"EmptyArrayOfConst", {"AnsiString", "", "R := 'e' + Describe([]);"}, "e"},
+    {"ArrayOfConstVariantAndPChar", {"AnsiString", "var V: Variant; P: PChar; E: PChar;",
+      "V := 42; P := 'pc'; R := Describe([V, P, E]);"},
+     "13:42 6:pc 6: "},
     {"SetMembers", {"AnsiString", "", "R := Members([cRed, cBlue]);"}, "02"},
     {"EmptySet", {"AnsiString", "", "R := 'e' + Members([]);"}, "e"},
     {"SetOfByteSize", {"Integer", "var S: TWide;", "R := SetSize(S);"}, "32"},
