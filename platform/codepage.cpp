@@ -4,6 +4,7 @@
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <iterator>
@@ -65,6 +66,14 @@ Utf16Out decodeUtf8(std::string_view bytes) {
     // Every UTF-8 sequence (or invalid byte) gives at most as many UTF-16 units as it has bytes.
     Utf16Out out;
     out.resize(bytes.size());
+    // ASCII, the most frequent text, is its own UTF-16.
+    char16_t* units = writable(out);
+    std::size_t ascii = 0;
+    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
+        units[ascii] = static_cast<char16_t>(bytes[ascii]);
+        ++ascii;
+    }
+    if (ascii == bytes.size()) return out;
     int32_t length = 0;
     UErrorCode error = U_ZERO_ERROR;
     u_strFromUTF8WithSub(writable(out), icuLength(out.size()), &length, bytes.data(), icuLength(bytes.size()),
@@ -109,6 +118,13 @@ template <typename ByteOut>
 ByteOut encodeUtf8(std::u16string_view text) {
     // A UTF-16 unit gives at most three UTF-8 bytes (a surrogate pair gives four for two units).
     ByteOut out;
+    // ASCII, the most frequent text, is its own UTF-8.
+    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+        out.resize(text.size());
+        char* bytes = writable(out);
+        for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<char>(text[i]);
+        return out;
+    }
     out.resize(text.size() * 3);
     int32_t length = 0;
     UErrorCode error = U_ZERO_ERROR;

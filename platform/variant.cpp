@@ -14,26 +14,10 @@ namespace rtl {
 
 Variant::Variant(const Variant& other) { copyFrom(other); }
 
-Variant::Variant(Variant&& other) noexcept : VType(other.VType), VInt64(other.VInt64) {
-    other.VType = varEmpty;
-    other.VInt64 = 0;
-}
-
 Variant& Variant::operator=(const Variant& other) {
     if (this != &other) {
         Variant copy(other);
         *this = std::move(copy);
-    }
-    return *this;
-}
-
-Variant& Variant::operator=(Variant&& other) noexcept {
-    if (this != &other) {
-        Clear();
-        VType = other.VType;
-        VInt64 = other.VInt64;
-        other.VType = varEmpty;
-        other.VInt64 = 0;
     }
     return *this;
 }
@@ -65,26 +49,21 @@ void Variant::copyFrom(const Variant& other) {
     VType = other.VType;
 }
 
-void Variant::Clear() noexcept {
-    if (VType & varByRef) {
-        // Nothing owned.
-    } else if (VType & varArray) {
+void Variant::ReleaseOwned() noexcept {
+    if (VType & varArray) {
         delete VArray;
-    } else {
-        switch (VType) {
-            case varString: AnsiString::adoptRaw(VString); break;  // the temporary drops the reference
-            case varUString: UnicodeString::adoptRaw(VUString); break;
-            case varOleStr: WideString::adoptRaw(VOleStr); break;
-            case varDispatch:
-            case varUnknown:
-                if (VUnknown) VUnknown->Release();
-                break;
-            default: break;
-        }
+        return;
     }
-    VType = varEmpty;
-    Reserved1 = Reserved2 = Reserved3 = 0;
-    VInt64 = 0;
+    switch (VType) {
+        case varString: AnsiString::adoptRaw(VString); break;  // the temporary drops the reference
+        case varUString: UnicodeString::adoptRaw(VUString); break;
+        case varOleStr: WideString::adoptRaw(VOleStr); break;
+        case varDispatch:
+        case varUnknown:
+            if (VUnknown) VUnknown->Release();
+            break;
+        default: break;
+    }
 }
 
 // ---- Construction ----

@@ -104,9 +104,21 @@ public:
     // ---- Life cycle ----
     Variant() noexcept = default;
     Variant(const Variant& other);
-    Variant(Variant&& other) noexcept;
+    Variant(Variant&& other) noexcept : VType(other.VType), VInt64(other.VInt64) {
+        other.VType = varEmpty;
+        other.VInt64 = 0;
+    }
     Variant& operator=(const Variant& other);
-    Variant& operator=(Variant&& other) noexcept;
+    Variant& operator=(Variant&& other) noexcept {
+        if (this != &other) {
+            Clear();
+            VType = other.VType;
+            VInt64 = other.VInt64;
+            other.VType = varEmpty;
+            other.VInt64 = 0;
+        }
+        return *this;
+    }
     ~Variant() { Clear(); }
 
     // ---- Construction from script values (implicit, as the platform assigns to a Variant) ----
@@ -141,7 +153,12 @@ public:
     static Variant FromError(std::int32_t code) noexcept;
 
     // Releases what the Variant holds and makes it empty.
-    void Clear() noexcept;
+    void Clear() noexcept {
+        if (OwnsSomething()) ReleaseOwned();
+        VType = varEmpty;
+        Reserved1 = Reserved2 = Reserved3 = 0;
+        VInt64 = 0;
+    }
 
     TVarType VarType() const noexcept { return VType; }
     bool IsEmpty() const noexcept { return VType == varEmpty; }
@@ -171,6 +188,15 @@ public:
     IDispatch* AsDispatch() const;
 
 private:
+    // Whether Clear has something to release: a string, an interface or an array (a
+    // by-reference Variant owns nothing).
+    bool OwnsSomething() const noexcept {
+        if (VType & varByRef) return false;
+        return (VType & varArray) != 0 || VType == varString || VType == varUString || VType == varOleStr ||
+               VType == varDispatch || VType == varUnknown;
+    }
+    void ReleaseOwned() noexcept;
+
     // A Variant of the given code with a zero payload.
     struct Tag {
         TVarType type;

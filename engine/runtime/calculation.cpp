@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "engine/runtime/exec.h"
-#include "engine/runtime/integer_arithmetic.h"
+#include "engine/runtime/common_arithmetic.h"
 #include "engine/runtime/operand_access.h"
 #include "engine/runtime/object_hooks.h"
 #include "engine/runtime/temp_scope.h"
@@ -133,11 +133,33 @@ CalcStatus CalculateCurrency(std::uint8_t* dest, const void* src, const TPSTypeR
 }
 
 template <typename String>
-void AppendInPlace(std::uint8_t* dest, const String& tail) {
+void AppendInPlace(std::uint8_t* dest, typename String::view_type tail) {
     String text = String::adoptRaw(LoadRef(dest));
     StoreRef(dest, nullptr);
-    text.append(tail.view());
+    text.append(tail);
     StoreRef(dest, text.detachRaw());
+}
+
+// The characters of a UnicodeString or WideString value as they stand; false for other values
+// (which are read through a converted copy instead).
+bool Utf16Characters(const void* p, const TPSTypeRec* aType, std::u16string_view& out) {
+    FollowReference(p, aType);
+    if (aType->FBaseType == tcUnicodeString) out = rtl::UnicodeString::viewRaw(LoadRef(p));
+    else if (aType->FBaseType == tcWideString) out = rtl::WideString::viewRaw(LoadRef(p));
+    else return false;
+    return true;
+}
+
+// dest := dest + src for a 16-bit string destination.
+template <typename String>
+void AppendUtf16(std::uint8_t* dest, const void* src, const TPSTypeRec* srcType) {
+    std::u16string_view characters;
+    if (Utf16Characters(src, srcType, characters)) {
+        AppendInPlace<String>(dest, characters);
+        return;
+    }
+    const rtl::UnicodeString converted = ReadUnicodeString(src, srcType);
+    AppendInPlace<String>(dest, converted.view());
 }
 
 CalcStatus CalculateSet(std::uint8_t* dest, const TPSTypeRec* destType, const void* src, const TPSTypeRec* srcType,
@@ -197,15 +219,15 @@ CalcStatus CalculateValues(std::uint8_t* dest, const TPSTypeRec* destType, const
             return CalculateCurrency(dest, src, srcType, op);
         case tcAnsiString: case tcPChar:
             if (op != coAdd) return Mismatch;
-            AppendInPlace(dest, ReadAnsiString(src, srcType));
+            AppendInPlace<rtl::AnsiString>(dest, ReadAnsiString(src, srcType).view());
             return Ok;
         case tcUnicodeString:
             if (op != coAdd) return Mismatch;
-            AppendInPlace(dest, ReadUnicodeString(src, srcType));
+            AppendUtf16<rtl::UnicodeString>(dest, src, srcType);
             return Ok;
         case tcWideString:
             if (op != coAdd) return Mismatch;
-            AppendInPlace(dest, ReadWideString(src, srcType));
+            AppendUtf16<rtl::WideString>(dest, src, srcType);
             return Ok;
         case tcSet:
             return CalculateSet(dest, destType, src, srcType, op);

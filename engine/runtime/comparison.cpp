@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "engine/runtime/common_comparisons.h"
 #include "engine/runtime/exec.h"
 #include "engine/runtime/operand_access.h"
 #include "engine/runtime/object_hooks.h"
@@ -42,18 +43,6 @@ bool Accepts(std::uint8_t op, std::uint8_t code) {
         case cmpGreaterEqual: case cmpLessEqual: return OrderedOrSetCode(code);
         case cmpGreater: case cmpLess: return OrderedCode(code);
         default: return EqualityCode(code);
-    }
-}
-
-template <typename T>
-bool Holds(std::uint8_t op, const T& a, const T& b) {
-    switch (op) {
-        case cmpGreaterEqual: return a >= b;
-        case cmpLessEqual: return a <= b;
-        case cmpGreater: return a > b;
-        case cmpLess: return a < b;
-        case cmpNotEqual: return a != b;
-        default: return a == b;
     }
 }
 
@@ -112,29 +101,9 @@ CompareResult CompareProcPtrs(std::uint8_t op, const void* left, const void* rig
     return Result(op == cmpEqual ? equal : !equal);
 }
 
-// The most frequent cases, integers of one code and Integer against Int64, compared without
-// the general readers. False when the case is not one of them.
-bool CompareCommonIntegers(std::uint8_t op, const void* left, std::uint8_t leftCode, const void* right,
-                           std::uint8_t rightCode, bool& result) {
-    if (leftCode == tcS32 && rightCode == tcS32) {
-        result = Holds(op, Load<std::int32_t>(left), Load<std::int32_t>(right));
-        return true;
-    }
-    if (leftCode == tcS64 && (rightCode == tcS64 || rightCode == tcS32)) {
-        const std::int64_t b = rightCode == tcS64 ? Load<std::int64_t>(right) : Load<std::int32_t>(right);
-        result = Holds(op, Load<std::int64_t>(left), b);
-        return true;
-    }
-    if (leftCode == tcU8 && rightCode == tcU8) {
-        result = Holds(op, Load<std::uint8_t>(left), Load<std::uint8_t>(right));
-        return true;
-    }
-    return false;
-}
-
 CompareResult CompareValues(std::uint8_t op, const void* left, const TPSTypeRec* leftType, const void* right,
                             const TPSTypeRec* rightType) {
-    if (bool result = false; CompareCommonIntegers(op, left, leftType->FBaseType, right, rightType->FBaseType, result))
+    if (bool result = false; CompareCommonValues(op, left, leftType->FBaseType, right, rightType->FBaseType, result))
         return Result(result);
     FollowReference(left, leftType);
     FollowReference(right, rightType);

@@ -8,8 +8,9 @@
 #include "engine/common/byte_io.h"
 #include "engine/runtime/constant_values.h"
 #include "engine/runtime/exec.h"
+#include "engine/runtime/common_comparisons.h"
 #include "engine/runtime/instruction_work.h"
-#include "engine/runtime/integer_arithmetic.h"
+#include "engine/runtime/common_arithmetic.h"
 #include "engine/runtime/values.h"
 
 namespace ps {
@@ -190,27 +191,22 @@ struct DecodedHandlers {
         Operand dest, src;
         if (!ResolveWritable(e, d.A, dest, true) || !Resolve(e, d.B, src, true)) return FromBytes(e, d);
         e.FCurrentPosition = d.Next;
-        if (CalculateCommonIntegers(dest.P, dest.aType->FBaseType, src.P, src.aType->FBaseType, d.Operator)) return;
+        const std::uint8_t destCode = dest.aType->FBaseType;
+        const std::uint8_t srcCode = src.aType->FBaseType;
+        if (CalculateCommonIntegers(dest.P, destCode, src.P, srcCode, d.Operator) ||
+            CalculateCommonDoubles(dest.P, destCode, src.P, srcCode, d.Operator)) {
+            return;
+        }
         e.CalculateOperands(d.Operator, dest, src);
     }
 
-    // Integer against Integer into a Boolean, the most frequent comparison; false for others.
-    [[gnu::always_inline]] static bool CompareCommonIntegers(std::uint8_t op, const Operand& dest, const Operand& left,
-                                                             const Operand& right) noexcept {
-        if (left.aType->FBaseType != tcS32 || right.aType->FBaseType != tcS32 || dest.aType->FBaseType != tcU8) {
-            return false;
-        }
-        const std::int32_t a = Load<std::int32_t>(left.P);
-        const std::int32_t b = Load<std::int32_t>(right.P);
+    // A comparison of two values of common types into a Boolean; false for others.
+    [[gnu::always_inline]] static bool CompareCommon(std::uint8_t op, const Operand& dest, const Operand& left,
+                                                     const Operand& right) noexcept {
         bool result = false;
-        switch (op) {
-            case cmpGreaterEqual: result = a >= b; break;
-            case cmpLessEqual: result = a <= b; break;
-            case cmpGreater: result = a > b; break;
-            case cmpLess: result = a < b; break;
-            case cmpNotEqual: result = a != b; break;
-            case cmpEqual: result = a == b; break;
-            default: return false;
+        if (op > cmpEqual || dest.aType->FBaseType != tcU8 ||
+            !CompareCommonValues(op, left.P, left.aType->FBaseType, right.P, right.aType->FBaseType, result)) {
+            return false;
         }
         Store<std::uint8_t>(dest.P, result ? 1 : 0);
         return true;
@@ -222,7 +218,7 @@ struct DecodedHandlers {
             return FromBytes(e, d);
         }
         e.FCurrentPosition = d.Next;
-        if (CompareCommonIntegers(d.Operator, dest, left, right)) return;
+        if (CompareCommon(d.Operator, dest, left, right)) return;
         e.CompareOperands(d.Operator, dest, left, right);
     }
 
@@ -348,26 +344,16 @@ struct DecodedHandlers {
     [[gnu::noinline]] static void RunSingle(TPSExec& e, DecodedInstr* d) { Run<true>(e, d); }
 
     // Whether the opCompare of a sequence computes without anything unusual, and its result.
-    [[gnu::always_inline]] static bool IntegerComparison(TPSExec& e, const DecodedInstr& compare, bool& result) noexcept {
+    [[gnu::always_inline]] static bool CommonComparison(TPSExec& e, const DecodedInstr& compare, bool& result) noexcept {
         Operand left, right;
-        if (!Resolve(e, compare.B, left, true) || !Resolve(e, compare.C, right, true)) return false;
-        if (left.aType->FBaseType != tcS32 || right.aType->FBaseType != tcS32) return false;
-        const std::int32_t a = Load<std::int32_t>(left.P);
-        const std::int32_t b = Load<std::int32_t>(right.P);
-        switch (compare.Operator) {
-            case cmpGreaterEqual: result = a >= b; return true;
-            case cmpLessEqual: result = a <= b; return true;
-            case cmpGreater: result = a > b; return true;
-            case cmpLess: result = a < b; return true;
-            case cmpNotEqual: result = a != b; return true;
-            case cmpEqual: result = a == b; return true;
-            default: return false;
-        }
+        return compare.Operator <= cmpEqual && Resolve(e, compare.B, left, true) && Resolve(e, compare.C, right, true) &&
+               CompareCommonValues(compare.Operator, left.P, left.aType->FBaseType, right.P, right.aType->FBaseType,
+                                   result);
     }
 
     // opPushType Boolean; opCompare into it; opSetFlag of it; opPop; opJumpIfFlag: the pushed
     // Boolean is gone again at the end, so only the flag and the position remain. Runs as one
-    // when the push needs no new room and the comparison is of two Integers; otherwise the
+    // when the push needs no new room and the comparison is of common types; otherwise the
     // instructions run one by one.
     [[gnu::always_inline]] static void CondBranch(TPSExec& e, const DecodedInstr& d) {
         const DecodedInstr& compare = *d.Then[0];
@@ -377,7 +363,7 @@ struct DecodedHandlers {
         const std::uint64_t pushedLength =
             std::uint64_t{e.FStack.FLength} + AlignToStackItem(CellHeaderSize + d.Type->FRealSize);
         if (e.FCurrStackBase + compare.A.Distance != e.FStack.Count() || pushedLength > e.FStack.FCapacity ||
-            !IntegerComparison(e, compare, result)) {
+            !CommonComparison(e, compare, result)) {
             return PushType(e, d);
         }
         e.FJumpFlag = setFlag.Operator != 0 ? !result : result;
@@ -389,7 +375,7 @@ struct DecodedHandlers {
         const DecodedInstr& jump = *d.Then[0];
         Operand dest;
         bool result = false;
-        if (!ResolveWritable(e, d.A, dest, true) || dest.aType->FBaseType != tcU8 || !IntegerComparison(e, d, result)) {
+        if (!ResolveWritable(e, d.A, dest, true) || dest.aType->FBaseType != tcU8 || !CommonComparison(e, d, result)) {
             return Compare(e, d);
         }
         Store<std::uint8_t>(dest.P, result ? 1 : 0);

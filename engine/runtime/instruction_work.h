@@ -26,6 +26,12 @@ inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
         Store<std::uint32_t>(dest.P, Load<std::uint32_t>(src.P));
         return;
     }
+    // Every Integer is exact in a Double and in an Int64.
+    if (srcCode == tcS32 && (code == tcDouble || code == tcS64)) {
+        if (code == tcDouble) Store<double>(dest.P, Load<std::int32_t>(src.P));
+        else Store<std::int64_t>(dest.P, Load<std::int32_t>(src.P));
+        return;
+    }
     ReportAssignStatus(static_cast<int>(AssignValue(dest.P, dest.aType, src.P, src.aType)));
 }
 

@@ -1,6 +1,8 @@
-// Integer arithmetic of opCalculate, inline: the executor's most frequent calculations.
+// The arithmetic of opCalculate on Integer, Int64 and Double, inline: the executor's most
+// frequent calculations.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <type_traits>
 
@@ -73,6 +75,21 @@ inline bool CalculateCommonIntegers(std::uint8_t* dest, std::uint8_t code, const
         return true;
     }
     return false;
+}
+
+// Double with Double for + - *, computed as the general rules compute it (in the extended
+// format, then stored as a Double). False when the case is not this one or the result is not
+// finite: the general rules then decide and report.
+inline bool CalculateCommonDoubles(std::uint8_t* dest, std::uint8_t code, const void* src, std::uint8_t srcCode,
+                                   std::uint8_t op) {
+    if (code != tcDouble || srcCode != tcDouble || op > coMultiply) return false;
+    const long double a = Load<double>(dest);
+    const long double b = Load<double>(src);
+    const long double result = op == coAdd ? a + b : op == coSubtract ? a - b : a * b;
+    const auto stored = static_cast<double>(result);
+    if (!std::isfinite(stored)) return false;
+    Store<double>(dest, stored);
+    return true;
 }
 
 }  // namespace ps

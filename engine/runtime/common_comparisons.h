@@ -1,0 +1,49 @@
+// Comparisons of opCompare that need no conversion, inline: the executor's most frequent ones.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/common/image_format.h"
+#include "engine/runtime/values.h"
+
+namespace ps {
+
+// Whether `a op b` holds for the ordering operators and = / <>.
+template <typename T>
+inline bool Holds(std::uint8_t op, const T& a, const T& b) {
+    switch (op) {
+        case cmpGreaterEqual: return a >= b;
+        case cmpLessEqual: return a <= b;
+        case cmpGreater: return a > b;
+        case cmpLess: return a < b;
+        case cmpNotEqual: return a != b;
+        default: return a == b;
+    }
+}
+
+// The most frequent cases, integers of one code, Integer against Int64 and Double against
+// Double, compared without the general readers (the general rules give the same results).
+// False when the case is not one of them.
+inline bool CompareCommonValues(std::uint8_t op, const void* left, std::uint8_t leftCode, const void* right,
+                           std::uint8_t rightCode, bool& result) {
+    if (leftCode == tcS32 && rightCode == tcS32) {
+        result = Holds(op, Load<std::int32_t>(left), Load<std::int32_t>(right));
+        return true;
+    }
+    if (leftCode == tcS64 && (rightCode == tcS64 || rightCode == tcS32)) {
+        const std::int64_t b = rightCode == tcS64 ? Load<std::int64_t>(right) : Load<std::int32_t>(right);
+        result = Holds(op, Load<std::int64_t>(left), b);
+        return true;
+    }
+    if (leftCode == tcU8 && rightCode == tcU8) {
+        result = Holds(op, Load<std::uint8_t>(left), Load<std::uint8_t>(right));
+        return true;
+    }
+    if (leftCode == tcDouble && rightCode == tcDouble) {
+        result = Holds(op, Load<double>(left), Load<double>(right));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace ps
