@@ -63,6 +63,18 @@ enum class DecodedOp : std::uint8_t {
     TryFuse,     // not yet checked for a sequence that runs as one
     CondBranch,  // opPushType of a Boolean, opCompare into it, opSetFlag of it, opPop, opJumpIfFlag
     CompareJump, // opCompare into a variable, opJumpIfTrue/opJumpIfFalse on that variable
+    PointerPath, // opPushType of a pointer, opSetPointer to a variable, then steps to elements
+};
+
+struct DecodedInstr;
+
+// One step of a PointerPath: to the element of a constant index (opSetPointer P, P[c]), or of
+// an index copied into a temporary first (opPushType; opAssign T, V; opSetPointer P, P[T]; opPop).
+struct PathStep {
+    bool ByVariable = false;
+    std::uint32_t Index = 0;
+    const DecodedInstr* Assign = nullptr;     // the opAssign of the index
+    const TPSTypeRec* IndexType = nullptr;        // the temporary's type
 };
 
 struct DecodedInstr {
@@ -82,6 +94,9 @@ struct DecodedInstr {
     TPSTypeRec* Type = nullptr;
     DecodedOperand A, B, C;
     const DecodedInstr* Then[4] = {};
+    // The steps of a PointerPath.
+    const PathStep* Steps = nullptr;
+    std::uint32_t StepCount = 0;
 };
 
 // The decoded instructions of one procedure, and the constants they made.
@@ -97,6 +112,8 @@ public:
     DecodedInstr& Add() { return FInstrs.emplace_back(); }
     // Keeps a constant (made with CreateHeapValue) until the code goes.
     void KeepConstant(std::uint8_t* data, TPSTypeRec* type) { FConstants.push_back({data, type}); }
+    // Keeps the steps of a path; the returned array stays where it is.
+    const PathStep* KeepSteps(std::vector<PathStep> steps) { return FSteps.emplace_back(std::move(steps)).data(); }
 
 private:
     struct Constant {
@@ -106,6 +123,7 @@ private:
     std::vector<DecodedInstr*> FAt;
     std::deque<DecodedInstr> FInstrs;
     std::vector<Constant> FConstants;
+    std::deque<std::vector<PathStep>> FSteps;
 };
 
 // An instruction that runs from its bytes, and one not decoded yet (running it decodes it).

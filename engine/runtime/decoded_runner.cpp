@@ -114,7 +114,7 @@ struct DecodedHandlers {
     }
 
     // The element `index` of the record or array `op` refers to.
-    static bool Element(Operand& op, std::int64_t index) noexcept {
+    [[gnu::always_inline]] static bool Element(Operand& op, std::int64_t index) noexcept {
         switch (op.aType->FBaseType) {
             case tcRecord: {
                 const auto* rec = static_cast<const TPSTypeRec_Record*>(op.aType);
@@ -337,6 +337,7 @@ struct DecodedHandlers {
                 return RunSingle(e, d);
             case DecodedOp::CondBranch: return CondBranch(e, *d);
             case DecodedOp::CompareJump: return CompareJump(e, *d);
+            case DecodedOp::PointerPath: return PointerPath(e, *d);
         }
     }
 
@@ -380,6 +381,57 @@ struct DecodedHandlers {
         }
         Store<std::uint8_t>(dest.P, result ? 1 : 0);
         e.FCurrentPosition = result == (jump.Operator != 0) ? jump.Target : jump.Next;
+    }
+
+    // ---- PointerPath ----
+
+    // The index a step's temporary holds once the opAssign into it ran: an Integer or
+    // Cardinal copied into a Cardinal or Integer temporary keeps its 32 bits.
+    [[gnu::always_inline]] static bool StepIndex(TPSExec& e, const PathStep& step, std::int64_t& index) noexcept {
+        if (!step.ByVariable) {
+            index = step.Index;
+            return true;
+        }
+        Operand value;
+        if (!Resolve(e, step.Assign->B, value, true)) return false;
+        const std::uint8_t code = value.aType->FBaseType;
+        if (code != tcS32 && code != tcU32) return false;
+        const std::uint32_t bits = Load<std::uint32_t>(value.P);
+        index = step.IndexType->FBaseType == tcU32 ? std::int64_t{bits} : std::int64_t{static_cast<std::int32_t>(bits)};
+        return true;
+    }
+
+    // opPushType pointer; opSetPointer P, X; then steps to elements of what P refers to: only
+    // the final reference remains, in the pushed item (the index temporaries are popped again).
+    // Runs as one when every step finds its element and the pushes need no new room; otherwise
+    // the instructions run one by one and report what they report.
+    static void PointerPath(TPSExec& e, const DecodedInstr& d) {
+        const DecodedInstr& setPointer = *d.Then[0];
+        const std::uint64_t pushedLength = std::uint64_t{e.FStack.FLength} +
+                                           AlignToStackItem(CellHeaderSize + d.Type->FRealSize) +
+                                           AlignToStackItem(CellHeaderSize + 8);
+        Operand target;
+        if (e.FCurrStackBase + setPointer.A.Distance != e.FStack.Count() || pushedLength > e.FStack.FCapacity ||
+            !ResolveWritable(e, setPointer.B, target, false)) {
+            return PushType(e, d);
+        }
+        if (target.aType->FBaseType == tcPointer) {
+            const PointerValue inner = LoadPointer(target.P);
+            target.P = static_cast<std::uint8_t*>(inner.Target);
+            target.aType = inner.TargetType;
+        }
+        for (std::uint32_t i = 0; i < d.StepCount; ++i) {
+            std::int64_t index = 0;
+            if (!target.P || !target.aType || !StepIndex(e, d.Steps[i], index) || !Element(target, index) ||
+                target.aType->FBaseType == tcPointer) {
+                return PushType(e, d);
+            }
+        }
+        // The pointer is written whole, so the item needs no initialization first.
+        TPSVariant* item = e.FStack.Push(CellHeaderSize + d.Type->FRealSize);
+        item->FType = d.Type;
+        StorePointer(item->Data(), PointerValue{target.P, target.aType, 0});
+        e.FCurrentPosition = d.Target;
     }
 };
 
@@ -620,9 +672,59 @@ DecodedInstr* DecodedRunner::At(TPSExec& exec, std::uint32_t position) {
     return d->Op == DecodedOp::NotDecoded ? Decode(exec, position) : d;
 }
 
+// The steps to elements after opPushType pointer; opSetPointer P, X (P at distance `p`).
+std::vector<PathStep> DecodedRunner::PathSteps(TPSExec& exec, std::int64_t p, std::uint32_t& position) {
+    using Kind = DecodedOperand::Kind;
+    std::vector<PathStep> steps;
+    for (;;) {
+        DecodedInstr* next = At(exec, position);
+        if (!next) break;
+        if (next->Op == DecodedOp::SetPointer && IsLocalVariable(next->A) && next->A.Distance == p &&
+            next->B.OperandKind == Kind::Element && !next->B.Global && next->B.Distance == p) {
+            steps.push_back(PathStep{false, next->B.Index, nullptr, nullptr});
+            position = next->Next;
+            continue;
+        }
+        // opPushType index; opAssign T, V; opSetPointer P, P[T]; opPop
+        if (next->Op != DecodedOp::PushType) break;
+        const std::uint8_t indexCode = next->Type->FBaseType;
+        if (indexCode != tcU32 && indexCode != tcS32) break;
+        DecodedInstr* assign = At(exec, next->Next);
+        if (!assign || assign->Op != DecodedOp::Assign || !IsLocalVariable(assign->A) || assign->A.Distance != p + 1 ||
+            assign->B.OperandKind != Kind::Variable) {
+            break;
+        }
+        DecodedInstr* step = At(exec, assign->Next);
+        if (!step || step->Op != DecodedOp::SetPointer || !IsLocalVariable(step->A) || step->A.Distance != p ||
+            step->B.OperandKind != Kind::ElementByVar || step->B.Global || step->B.Distance != p ||
+            step->B.IndexGlobal || step->B.IndexDistance != p + 1) {
+            break;
+        }
+        DecodedInstr* pop = At(exec, step->Next);
+        if (!pop || pop->Op != DecodedOp::Pop) break;
+        steps.push_back(PathStep{true, 0, assign, next->Type});
+        position = pop->Next;
+    }
+    return steps;
+}
+
 void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
     head.FastOp = head.Op;
-    if (head.Op == DecodedOp::PushType) {
+    if (head.Op == DecodedOp::PushType && head.Type->FBaseType == tcPointer) {
+        DecodedInstr* setPointer = At(exec, head.Next);
+        if (!setPointer || setPointer->Op != DecodedOp::SetPointer || !IsLocalVariable(setPointer->A) ||
+            setPointer->B.OperandKind != DecodedOperand::Kind::Variable) {
+            return;
+        }
+        std::uint32_t end = setPointer->Next;
+        std::vector<PathStep> steps = PathSteps(exec, setPointer->A.Distance, end);
+        if (steps.empty()) return;
+        head.Then[0] = setPointer;
+        head.StepCount = static_cast<std::uint32_t>(steps.size());
+        head.Steps = exec.FCurrProc->FDecoded->KeepSteps(std::move(steps));
+        head.Target = end;
+        head.FastOp = DecodedOp::PointerPath;
+    } else if (head.Op == DecodedOp::PushType) {
         if (head.Type->FBaseType != tcU8) return;
         DecodedInstr* compare = At(exec, head.Next);
         if (!compare || compare->Op != DecodedOp::Compare || !IsLocalVariable(compare->A)) return;

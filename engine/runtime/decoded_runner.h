@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/runtime/decoded_code.h"
 
@@ -19,6 +20,7 @@ struct DecodedRunner {
 
 private:
     static DecodedInstr* At(TPSExec& exec, std::uint32_t position);
+    static std::vector<PathStep> PathSteps(TPSExec& exec, std::int64_t p, std::uint32_t& position);
 };
 
 }  // namespace ps

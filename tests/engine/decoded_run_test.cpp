@@ -87,6 +87,18 @@ const Case kCases[] = {
      {"Integer", "var a: array of Integer; i: Integer;",
       "SetArrayLength(a, 3); R := 0; for i := 0 to 5 do begin R := R + i; a[i] := R; end;"},
      false, "6", "Out Of Range"},
+    {"a path of fields and elements that leaves the array",
+     {"Integer",
+      "type TP = record X, Y: Integer; end; TQ = record P: TP; N: Integer; end; var a: array[0..2] of TQ; i: Integer;",
+      "R := 0; for i := 0 to 3 do begin a[i].P.Y := i * 2; R := R + a[i].P.Y; end;"},
+     false, "6", "Out Of Range"},
+    {"paths through a var parameter and a dynamic array",
+     {"Integer",
+      "type TP = record X, Y: Integer; end; TQ = record P: TP; N: Integer; end; TA = array of TQ;\n"
+      "procedure Fill(var q: TQ; v: Integer); begin q.P.X := v; q.P.Y := v * 10; q.N := q.P.X + q.P.Y; end;\n"
+      "var a: TA; i: Integer;",
+      "SetArrayLength(a, 4); R := 0; for i := 0 to 3 do begin Fill(a[i], i + 1); R := R + a[i].N + a[i].P.Y; end;"},
+     true, "210", nullptr},
     {"an exception caught inside a loop",
      {"Integer", "var i, d: Integer;",
       "R := 0; for i := -2 to 2 do try d := 10 div i; R := R + d; except R := R + 1000; end;"},
