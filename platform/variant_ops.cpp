@@ -249,6 +249,18 @@ Variant divide(const Variant& left, const Variant& right) {
 }  // namespace
 
 Variant VarBinaryOp(const Variant& left, const Variant& right, TVarOp op) {
+    // Two Integers, the most frequent case: + - * cannot overflow 64 bits, and the integer
+    // operators work in 32 bits, exactly as the general path below decides for them.
+    if (left.VType == varInteger && right.VType == varInteger && op != TVarOp::Divide) {
+        const std::int64_t a = left.VInteger;
+        const std::int64_t b = right.VInteger;
+        switch (op) {
+            case TVarOp::Add: return integerResult(a + b, false);
+            case TVarOp::Subtract: return integerResult(a - b, false);
+            case TVarOp::Multiply: return integerResult(a * b, false);
+            default: return integerOperator(left, right, op);
+        }
+    }
     VarKind l = KindOf(left.VType), r = KindOf(right.VType);
     if (l == VarKind::Other || r == VarKind::Other) variant_errors::RaiseInvalidOp(left.VType, opSymbol(op), right.VType);
     if (l == VarKind::Empty || r == VarKind::Empty) {

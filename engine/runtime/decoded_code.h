@@ -58,6 +58,7 @@ enum class DecodedOp : std::uint8_t {
     Increment,
     Decrement,
     Call,
+    Return,
     Nop,
     // Only in FastOp (runs where nothing observes single instructions):
     TryFuse,     // not yet checked for a sequence that runs as one

@@ -331,6 +331,9 @@ struct DecodedHandlers {
             case DecodedOp::Increment: return IncDec(e, *d, true);
             case DecodedOp::Decrement: return IncDec(e, *d, false);
             case DecodedOp::Call: return Call(e, *d);
+            case DecodedOp::Return:
+                e.FCurrentPosition = d->Next;
+                return e.DoReturn();
             case DecodedOp::Nop: return Nop(e, *d);
             case DecodedOp::TryFuse:
                 DecodedRunner::Fuse(e, *d);
@@ -632,6 +635,9 @@ DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
         case opCall:
             d.Op = DecodedOp::Call;
             d.Number = cursor.U32();
+            break;
+        case opReturn:
+            d.Op = DecodedOp::Return;
             break;
         default:
             ok = false;

@@ -15,6 +15,8 @@ inline bool IsPlainScalar(std::uint8_t code) noexcept {
 }
 
 inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
+    // A value assigned to itself stays as it is (the compiler writes x := x before x := x op y).
+    if (dest.P == src.P && dest.aType == src.aType) return;
     const std::uint8_t code = dest.aType->FBaseType;
     const std::uint8_t srcCode = src.aType->FBaseType;
     if (code == srcCode && IsPlainScalar(code)) {

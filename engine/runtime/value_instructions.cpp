@@ -81,7 +81,9 @@ TPSVariant* TPSExec::PushReference(void* target, TPSTypeRec* targetType) {
     if (!pointerType) return nullptr;
     const std::uint8_t* oldData = FStack.FDataPtr;
     const std::uint32_t oldLength = FStack.FLength;
-    TPSVariant* item = FStack.PushType(pointerType);
+    // The pointer is written whole, so the item needs no initialization first.
+    TPSVariant* item = FStack.Push(CellHeaderSize + pointerType->FRealSize);
+    item->FType = pointerType;
     target = FStack.Rebased(target, oldData, oldLength);
     StorePointer(item->Data(), PointerValue{target, targetType, 0});
     return item;
