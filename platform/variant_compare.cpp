@@ -103,6 +103,8 @@ TVariantRelationship VarCompareValue(const Variant& left, const Variant& right) 
 }
 
 bool VarCompare(const Variant& left, const Variant& right, TVarCompareOp op) {
+    // Two Integers, the most frequent case, compare as numbers.
+    if (left.VType == varInteger && right.VType == varInteger) return satisfies(left.VInteger <=> right.VInteger, op);
     checkComparable(left, right, opSymbol(op));
     if (!isValue(left) || !isValue(right)) return satisfies(magnitudeRank(left) <=> magnitudeRank(right), op);
     return satisfies(compareValues(left, right), op);

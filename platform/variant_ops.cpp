@@ -258,7 +258,7 @@ Variant VarBinaryOp(const Variant& left, const Variant& right, TVarOp op) {
             case TVarOp::Add: return integerResult(a + b, false);
             case TVarOp::Subtract: return integerResult(a - b, false);
             case TVarOp::Multiply: return integerResult(a * b, false);
-            default: return integerOperator(left, right, op);
+            default: return Variant(static_cast<int>(integerOp<std::int32_t>(left.VInteger, right.VInteger, op)));
         }
     }
     VarKind l = KindOf(left.VType), r = KindOf(right.VType);

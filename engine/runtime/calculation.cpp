@@ -195,8 +195,16 @@ rtl::TVarOp VariantOperator(std::uint8_t op) {
 
 CalcStatus CalculateVariant(std::uint8_t* dest, const void* src, const TPSTypeRec* srcType, std::uint8_t op) {
     if (op == coAs) return Mismatch;
+    if (srcType->FBaseType == tcVariant && src != dest) {
+        // Another Variant is used where it stands (the operation does not change it).
+        VariantAt right(const_cast<void*>(src));
+        VariantAt left(dest);
+        *left = rtl::VarBinaryOp(*left, *right, VariantOperator(op));
+        return Ok;
+    }
     rtl::Variant right;
-    if (!ValueToVariant(src, srcType, right)) return Mismatch;
+    if (srcType->FBaseType == tcS32) right = rtl::Variant(Load<std::int32_t>(src));
+    else if (!ValueToVariant(src, srcType, right)) return Mismatch;
     VariantAt left(dest);
     *left = rtl::VarBinaryOp(*left, right, VariantOperator(op));
     return Ok;

@@ -139,7 +139,8 @@ CompareResult CompareValues(std::uint8_t op, const void* left, const TPSTypeRec*
             return Result(HoldsOrdering(op, ReadUnicodeString(left, leftType) <=> ReadUnicodeString(right, rightType)));
         case tcVariant: {
             rtl::Variant b;
-            if (!ValueToVariant(right, rightType, b)) return Mismatch;
+            if (rightType->FBaseType == tcS32) b = rtl::Variant(Load<std::int32_t>(right));
+            else if (!ValueToVariant(right, rightType, b)) return Mismatch;
             VariantAt a(const_cast<void*>(left));
             return Result(rtl::VarCompare(*a, b, VariantOperator(op)));
         }

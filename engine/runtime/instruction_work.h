@@ -28,6 +28,17 @@ inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
         Store<std::uint32_t>(dest.P, Load<std::uint32_t>(src.P));
         return;
     }
+    // Variants: an Integer becomes an Integer Variant; a Variant is copied.
+    if (code == tcVariant && (srcCode == tcS32 || srcCode == tcVariant)) {
+        VariantAt target(dest.P);
+        if (srcCode == tcS32) {
+            *target = rtl::Variant(Load<std::int32_t>(src.P));
+        } else {
+            VariantAt source(src.P);
+            *target = *source;
+        }
+        return;
+    }
     // Every Integer is exact in a Double and in an Int64.
     if (srcCode == tcS32 && (code == tcDouble || code == tcS64)) {
         if (code == tcDouble) Store<double>(dest.P, Load<std::int32_t>(src.P));
