@@ -20,6 +20,7 @@ namespace ps {
 
 class TPSExec;
 class TPSTypeRec;
+struct TPSVariant;
 
 struct DecodedOperand {
     enum class Kind : std::uint8_t { Variable, Constant, Element, ElementByVar };
@@ -27,10 +28,14 @@ struct DecodedOperand {
     // The variable (of an element: the variable holding the record or array).
     bool Global = false;
     std::uint32_t GlobalNo = 0;
+    // A global variable's item, found once (global variables stay where the loader put them);
+    // null for a number beyond them.
+    TPSVariant* GlobalItem = nullptr;
     std::int64_t Distance = 0;  // from the frame's return-address item
     // The element index, or the index variable of ElementByVar.
     std::uint32_t Index = 0;
     bool IndexGlobal = false;
+    TPSVariant* IndexGlobalItem = nullptr;
     std::int64_t IndexDistance = 0;
     // A constant: its value, made once.
     std::uint8_t* ConstantData = nullptr;

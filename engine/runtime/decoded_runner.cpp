@@ -80,8 +80,8 @@ bool IsDecodedConstantCode(std::uint8_t code) noexcept {
 struct DecodedHandlers {
     using Operand = TPSExec::Operand;
 
-    [[gnu::always_inline]] static TPSVariant* Item(TPSExec& e, bool global, std::uint32_t globalNo, std::int64_t distance) noexcept {
-        if (global) return e.FGlobalVars.Items(globalNo);
+    [[gnu::always_inline]] static TPSVariant* Item(TPSExec& e, bool global, TPSVariant* globalItem, std::int64_t distance) noexcept {
+        if (global) return globalItem;
         const std::int64_t index = e.FCurrStackBase + distance;
         if (index < 0 || index >= e.FStack.Count()) return nullptr;
         return e.FStack.ItemAt(static_cast<std::uint32_t>(index));
@@ -98,7 +98,7 @@ struct DecodedHandlers {
     }
 
     static bool IndexValue(TPSExec& e, const DecodedOperand& d, std::int64_t& index) noexcept {
-        TPSVariant* item = Item(e, d.IndexGlobal, d.Index, d.IndexDistance);
+        TPSVariant* item = Item(e, d.IndexGlobal, d.IndexGlobalItem, d.IndexDistance);
         if (!item) return false;
         Operand value{item->Data(), item->FType, false};
         if (!Follow(value)) return false;
@@ -149,7 +149,7 @@ struct DecodedHandlers {
             out = Operand{d.ConstantData, d.ConstantType, true};
             return true;
         }
-        TPSVariant* item = Item(e, d.Global, d.GlobalNo, d.Distance);
+        TPSVariant* item = Item(e, d.Global, d.GlobalItem, d.Distance);
         if (!item) return false;
         out = Operand{item->Data(), item->FType, false};
         if (d.OperandKind != Kind::Variable) {
@@ -485,8 +485,9 @@ namespace {
 
 class Decoder {
 public:
-    Decoder(CodeCursor& cursor, DecodedCode& code, std::vector<std::unique_ptr<TPSTypeRec>>& types)
-        : cursor_(cursor), code_(code), types_(types) {}
+    Decoder(CodeCursor& cursor, DecodedCode& code, std::vector<std::unique_ptr<TPSTypeRec>>& types,
+            const TPSStack& globals)
+        : cursor_(cursor), code_(code), types_(types), globals_(globals) {}
 
     bool Operand(DecodedOperand& out) {
         const std::uint8_t kind = cursor_.U8();
@@ -496,6 +497,7 @@ public:
             case okVariable:
                 out.OperandKind = Kind::Variable;
                 SetVariable(value, out.Global, out.GlobalNo, out.Distance);
+                out.GlobalItem = GlobalItem(out.Global, out.GlobalNo);
                 return true;
             case okConstant:
                 return Constant(value, out);
@@ -503,8 +505,12 @@ public:
             case okElementByVar:
                 out.OperandKind = kind == okElement ? Kind::Element : Kind::ElementByVar;
                 SetVariable(value, out.Global, out.GlobalNo, out.Distance);
+                out.GlobalItem = GlobalItem(out.Global, out.GlobalNo);
                 out.Index = cursor_.U32();
-                if (kind == okElementByVar) SetVariable(out.Index, out.IndexGlobal, out.Index, out.IndexDistance);
+                if (kind == okElementByVar) {
+                    SetVariable(out.Index, out.IndexGlobal, out.Index, out.IndexDistance);
+                    out.IndexGlobalItem = GlobalItem(out.IndexGlobal, out.Index);
+                }
                 return cursor_.Ok();
             default:
                 return false;
@@ -545,9 +551,14 @@ private:
         return true;
     }
 
+    TPSVariant* GlobalItem(bool global, std::uint32_t globalNo) const noexcept {
+        return global ? globals_.Items(globalNo) : nullptr;
+    }
+
     CodeCursor& cursor_;
     DecodedCode& code_;
     std::vector<std::unique_ptr<TPSTypeRec>>& types_;
+    const TPSStack& globals_;
 };
 
 }  // namespace
@@ -555,7 +566,7 @@ private:
 DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
     DecodedCode& code = *exec.FCurrProc->FDecoded;
     CodeCursor cursor(exec.FData, exec.FDataLength, position);
-    Decoder decoder(cursor, code, exec.FTypes);
+    Decoder decoder(cursor, code, exec.FTypes, exec.FGlobalVars);
     DecodedInstr d;
     d.Start = position;
     d.Opcode = cursor.U8();
