@@ -45,9 +45,15 @@ Converter openConverter(std::string_view codePage) {
 // Opening an ICU converter is slow, so each code page's converter is opened once per thread.
 Converter& converterFor(std::string_view codePage) {
     thread_local std::map<std::string, Converter, std::less<>> cache;
+    // The same code page is asked for again and again: the last one answers without a search.
+    thread_local std::string lastName;
+    thread_local Converter* last = nullptr;
+    if (last && codePage == lastName) return *last;
     auto found = cache.find(codePage);
     if (found == cache.end()) found = cache.emplace(std::string(codePage), openConverter(codePage)).first;
-    return found->second;
+    lastName = std::string(codePage);
+    last = &found->second;
+    return *last;
 }
 
 int32_t icuLength(std::size_t length) {

@@ -191,6 +191,7 @@ private:
     // Whether Clear has something to release: a string, an interface or an array (a
     // by-reference Variant owns nothing).
     bool OwnsSomething() const noexcept {
+        if (VType < varOleStr) return false;  // Empty, Null, the numbers and dates: the most frequent
         if (VType & varByRef) return false;
         return (VType & varArray) != 0 || VType == varString || VType == varUString || VType == varOleStr ||
                VType == varDispatch || VType == varUnknown;

@@ -1,5 +1,8 @@
 #include "platform/wide_string.h"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -94,8 +97,15 @@ void WideString::resize(std::size_t newLength) {
         release();
         return;
     }
-    void* block = std::realloc(chars_ ? prefixOf(chars_) : nullptr, blockSize(newLength));
-    if (!block) throw std::bad_alloc();
+    void* block = chars_ ? prefixOf(chars_) : nullptr;
+    const std::size_t needed = blockSize(newLength);
+    if (newLength < old || !block || malloc_usable_size(block) < needed) {
+        // A growing string gets room for half as much again, so that text built piece by
+        // piece is not copied for every piece; the allocator tells how much room a block has.
+        const std::size_t room = newLength > old ? blockSize(std::min(newLength + newLength / 2, kMaxLength)) : needed;
+        block = std::realloc(block, room);
+        if (!block) throw std::bad_alloc();
+    }
     chars_ = charsOf(block, newLength);
     if (newLength > old) std::memset(chars_ + old, 0, (newLength - old) * sizeof(char16_t));
 }

@@ -138,6 +138,12 @@ CompareResult CompareValues(std::uint8_t op, const void* left, const TPSTypeRec*
         case tcWideString: case tcUnicodeString:
             return Result(HoldsOrdering(op, ReadUnicodeString(left, leftType) <=> ReadUnicodeString(right, rightType)));
         case tcVariant: {
+            if (rightType->FBaseType == tcVariant) {
+                // Both Variants are compared where they stand.
+                VariantAt a(const_cast<void*>(left));
+                VariantAt b(const_cast<void*>(right));
+                return Result(rtl::VarCompare(*a, *b, VariantOperator(op)));
+            }
             rtl::Variant b;
             if (rightType->FBaseType == tcS32) b = rtl::Variant(Load<std::int32_t>(right));
             else if (!ValueToVariant(right, rightType, b)) return Mismatch;
