@@ -30,12 +30,8 @@ TPSExec::~TPSExec() {
     FAttributeTypes.clear();
 }
 
-void TPSExec::SetCurrentProc(TPSInternalProcRec* proc) {
-    if (proc && !proc->FDecoded) proc->FDecoded = std::make_unique<DecodedCode>(proc->Length());
-    FCurrProc = proc;
-    FData = proc ? proc->Data() : nullptr;
-    FDataLength = proc ? proc->Length() : 0;
-    FDecodedAt = proc ? proc->FDecoded->Table() : nullptr;
+void TPSExec::CreateDecodedCode(TPSInternalProcRec& proc) {
+    proc.FDecoded = std::make_unique<DecodedCode>(proc.Length());
 }
 
 void TPSExec::FreeExceptionHandlers() noexcept { FExceptionStack.clear(); }

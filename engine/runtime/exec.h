@@ -327,8 +327,16 @@ protected:
     // A subclass that overrides RunLine overrides this too.
     virtual bool HasRunLineHook() const { return static_cast<bool>(FOnRunLine); }
 
-    // Makes a script procedure current at position 0 (nullptr: none).
-    void SetCurrentProc(TPSInternalProcRec* proc);
+    // Makes a script procedure current at position 0 (nullptr: none). Inline: every call and
+    // return does it.
+    void SetCurrentProc(TPSInternalProcRec* proc) {
+        if (proc && !proc->FDecoded) CreateDecodedCode(*proc);
+        FCurrProc = proc;
+        FData = proc ? proc->Data() : nullptr;
+        FDataLength = proc ? proc->Length() : 0;
+        FDecodedAt = proc ? proc->FDecoded->Table() : nullptr;
+    }
+    static void CreateDecodedCode(TPSInternalProcRec& proc);
 
     TPSOnNVariant FOnGetNVariant;
     TPSOnNVariant FOnSetNVariant;

@@ -79,8 +79,7 @@ void TPSStack::SetCapacity(std::uint32_t Value) {
     FCapacity = Value;
 }
 
-void* TPSStack::Rebased(void* p, const std::uint8_t* oldData, std::uint32_t oldLength) const noexcept {
-    if (oldData == FDataPtr) return p;
+void* TPSStack::MovedAlong(void* p, const std::uint8_t* oldData, std::uint32_t oldLength) const noexcept {
     const auto at = reinterpret_cast<std::uintptr_t>(p);
     const auto start = reinterpret_cast<std::uintptr_t>(oldData);
     if (at < start || at >= start + oldLength) return p;

@@ -58,7 +58,9 @@ public:
 
     // After a push moved the buffer, a pointer that pointed into the used part of the old
     // buffer (given as it was before the push) is moved along; any other pointer is kept.
-    void* Rebased(void* p, const std::uint8_t* oldData, std::uint32_t oldLength) const noexcept;
+    void* Rebased(void* p, const std::uint8_t* oldData, std::uint32_t oldLength) const noexcept {
+        return oldData == FDataPtr ? p : MovedAlong(p, oldData, oldLength);
+    }
 
     std::uint32_t MaxCapacity() const noexcept { return FMaxCapacity; }
     void SetMaxCapacity(std::uint32_t bytes) noexcept { FMaxCapacity = bytes; }
@@ -100,6 +102,7 @@ private:
         return (length / BlockSize + 1) * BlockSize;
     }
     TPSVariant* CheckedItem(std::int64_t ItemNo) const;
+    void* MovedAlong(void* p, const std::uint8_t* oldData, std::uint32_t oldLength) const noexcept;
     // Stores a value of the given source type into the item with the assignment rules.
     void Assign(std::int64_t ItemNo, const void* src, TPSTypeRec* srcType);
     // Makes room for a used length beyond the capacity (raises std::bad_alloc above the limit).
