@@ -39,6 +39,11 @@ inline bool CompareCommonValues(std::uint8_t op, const void* left, std::uint8_t 
         result = Holds(op, Load<std::uint8_t>(left), Load<std::uint8_t>(right));
         return true;
     }
+    // A Byte against an Integer: both as 32-bit unsigned numbers, as the general rules read them.
+    if (leftCode == tcU8 && rightCode == tcS32) {
+        result = Holds(op, std::uint32_t{Load<std::uint8_t>(left)}, Load<std::uint32_t>(right));
+        return true;
+    }
     if (leftCode == tcDouble && rightCode == tcDouble) {
         result = Holds(op, Load<double>(left), Load<double>(right));
         return true;

@@ -70,6 +70,7 @@ enum class DecodedOp : std::uint8_t {
     CondBranch,  // opPushType of a Boolean, opCompare into it, opSetFlag of it, opPop, opJumpIfFlag
     CompareJump, // opCompare into a variable, opJumpIfTrue/opJumpIfFalse on that variable
     PointerPath, // opPushType of a pointer, opSetPointer to a variable, then steps to elements
+    PushAssign,  // opPushType, opAssign to the pushed item
 };
 
 struct DecodedInstr;

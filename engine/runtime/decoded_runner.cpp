@@ -341,6 +341,7 @@ struct DecodedHandlers {
             case DecodedOp::CondBranch: return CondBranch(e, *d);
             case DecodedOp::CompareJump: return CompareJump(e, *d);
             case DecodedOp::PointerPath: return PointerPath(e, *d);
+            case DecodedOp::PushAssign: return PushAssign(e, *d);
         }
     }
 
@@ -384,6 +385,20 @@ struct DecodedHandlers {
         }
         Store<std::uint8_t>(dest.P, result ? 1 : 0);
         e.FCurrentPosition = result == (jump.Operator != 0) ? jump.Target : jump.Next;
+    }
+
+    // opPushType T; opAssign to the pushed item: the item is known without looking it up.
+    [[gnu::always_inline]] static void PushAssign(TPSExec& e, const DecodedInstr& d) {
+        const DecodedInstr& assign = *d.Then[0];
+        if (e.FCurrStackBase + assign.A.Distance != e.FStack.Count()) return PushType(e, d);
+        e.FCurrentPosition = d.Next;
+        TPSVariant* item = e.FStack.PushType(d.Type);
+        // From here on it is the assignment that runs (and reports).
+        e.FInstructionStart = assign.Start;
+        Operand src;
+        if (!Resolve(e, assign.B, src, true)) return FromBytes(e, assign);
+        e.FCurrentPosition = assign.Next;
+        e.AssignOperands(Operand{item->Data(), item->FType, false}, src);
     }
 
     // ---- PointerPath ----
@@ -727,41 +742,59 @@ std::vector<PathStep> DecodedRunner::PathSteps(TPSExec& exec, std::int64_t p, st
 
 void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
     head.FastOp = head.Op;
-    if (head.Op == DecodedOp::PushType && head.Type->FBaseType == tcPointer) {
-        DecodedInstr* setPointer = At(exec, head.Next);
-        if (!setPointer || setPointer->Op != DecodedOp::SetPointer || !IsLocalVariable(setPointer->A) ||
-            setPointer->B.OperandKind != DecodedOperand::Kind::Variable) {
+    if (head.Op == DecodedOp::PushType) {
+        if (head.Type->FBaseType == tcPointer) {
+            FusePointerPath(exec, head);
             return;
         }
-        std::uint32_t end = setPointer->Next;
-        std::vector<PathStep> steps = PathSteps(exec, setPointer->A.Distance, end);
-        if (steps.empty()) return;
-        head.Then[0] = setPointer;
-        head.StepCount = static_cast<std::uint32_t>(steps.size());
-        head.Steps = exec.FCurrProc->FDecoded->KeepSteps(std::move(steps));
-        head.Target = end;
-        head.FastOp = DecodedOp::PointerPath;
-    } else if (head.Op == DecodedOp::PushType) {
-        if (head.Type->FBaseType != tcU8) return;
-        DecodedInstr* compare = At(exec, head.Next);
-        if (!compare || compare->Op != DecodedOp::Compare || !IsLocalVariable(compare->A)) return;
-        DecodedInstr* setFlag = At(exec, compare->Next);
-        if (!setFlag || setFlag->Op != DecodedOp::SetFlag || !SameVariable(setFlag->A, compare->A)) return;
-        DecodedInstr* pop = At(exec, setFlag->Next);
-        if (!pop || pop->Op != DecodedOp::Pop) return;
-        DecodedInstr* jump = At(exec, pop->Next);
-        if (!jump || jump->Op != DecodedOp::JumpIfFlag) return;
-        head.Then[0] = compare;
-        head.Then[1] = setFlag;
-        head.Then[2] = pop;
-        head.Then[3] = jump;
-        head.FastOp = DecodedOp::CondBranch;
+        if (head.Type->FBaseType == tcU8 && FuseCondBranch(exec, head)) return;
+        FusePushAssign(exec, head);
     } else if (head.Op == DecodedOp::Compare) {
         DecodedInstr* jump = At(exec, head.Next);
         if (!jump || jump->Op != DecodedOp::ConditionalJump || !SameVariable(jump->A, head.A)) return;
         head.Then[0] = jump;
         head.FastOp = DecodedOp::CompareJump;
     }
+}
+
+void DecodedRunner::FusePointerPath(TPSExec& exec, DecodedInstr& head) {
+    DecodedInstr* setPointer = At(exec, head.Next);
+    if (!setPointer || setPointer->Op != DecodedOp::SetPointer || !IsLocalVariable(setPointer->A) ||
+        setPointer->B.OperandKind != DecodedOperand::Kind::Variable) {
+        return;
+    }
+    std::uint32_t end = setPointer->Next;
+    std::vector<PathStep> steps = PathSteps(exec, setPointer->A.Distance, end);
+    if (steps.empty()) return;
+    head.Then[0] = setPointer;
+    head.StepCount = static_cast<std::uint32_t>(steps.size());
+    head.Steps = exec.FCurrProc->FDecoded->KeepSteps(std::move(steps));
+    head.Target = end;
+    head.FastOp = DecodedOp::PointerPath;
+}
+
+bool DecodedRunner::FuseCondBranch(TPSExec& exec, DecodedInstr& head) {
+    DecodedInstr* compare = At(exec, head.Next);
+    if (!compare || compare->Op != DecodedOp::Compare || !IsLocalVariable(compare->A)) return false;
+    DecodedInstr* setFlag = At(exec, compare->Next);
+    if (!setFlag || setFlag->Op != DecodedOp::SetFlag || !SameVariable(setFlag->A, compare->A)) return false;
+    DecodedInstr* pop = At(exec, setFlag->Next);
+    if (!pop || pop->Op != DecodedOp::Pop) return false;
+    DecodedInstr* jump = At(exec, pop->Next);
+    if (!jump || jump->Op != DecodedOp::JumpIfFlag) return false;
+    head.Then[0] = compare;
+    head.Then[1] = setFlag;
+    head.Then[2] = pop;
+    head.Then[3] = jump;
+    head.FastOp = DecodedOp::CondBranch;
+    return true;
+}
+
+void DecodedRunner::FusePushAssign(TPSExec& exec, DecodedInstr& head) {
+    DecodedInstr* assign = At(exec, head.Next);
+    if (!assign || assign->Op != DecodedOp::Assign || !IsLocalVariable(assign->A)) return;
+    head.Then[0] = assign;
+    head.FastOp = DecodedOp::PushAssign;
 }
 
 }  // namespace ps

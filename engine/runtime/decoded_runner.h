@@ -21,6 +21,9 @@ struct DecodedRunner {
 private:
     static DecodedInstr* At(TPSExec& exec, std::uint32_t position);
     static std::vector<PathStep> PathSteps(TPSExec& exec, std::int64_t p, std::uint32_t& position);
+    static void FusePointerPath(TPSExec& exec, DecodedInstr& head);
+    static bool FuseCondBranch(TPSExec& exec, DecodedInstr& head);
+    static void FusePushAssign(TPSExec& exec, DecodedInstr& head);
 };
 
 }  // namespace ps

@@ -28,6 +28,13 @@ inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
         Store<std::uint32_t>(dest.P, Load<std::uint32_t>(src.P));
         return;
     }
+    // A Byte or Word takes the low bits of an Integer or Cardinal.
+    if ((srcCode == tcS32 || srcCode == tcU32) && (code == tcU8 || code == tcU16)) {
+        const std::uint32_t value = Load<std::uint32_t>(src.P);
+        if (code == tcU8) Store<std::uint8_t>(dest.P, static_cast<std::uint8_t>(value));
+        else Store<std::uint16_t>(dest.P, static_cast<std::uint16_t>(value));
+        return;
+    }
     // Variants: an Integer becomes an Integer Variant; a Variant is copied.
     if (code == tcVariant && (srcCode == tcS32 || srcCode == tcVariant)) {
         VariantAt target(dest.P);
