@@ -261,6 +261,15 @@ Variant VarBinaryOp(const Variant& left, const Variant& right, TVarOp op) {
             default: return Variant(static_cast<int>(integerOp<std::int32_t>(left.VInteger, right.VInteger, op)));
         }
     }
+    // Doubles mixed with Integers for + - *: computed in double precision, as the general path
+    // below does for any Float operand.
+    const auto plainNumber = [](const Variant& v) { return v.VType == varDouble || v.VType == varInteger; };
+    if (plainNumber(left) && plainNumber(right) &&
+        (op == TVarOp::Add || op == TVarOp::Subtract || op == TVarOp::Multiply)) {
+        const double a = left.VType == varDouble ? left.VDouble : left.VInteger;
+        const double b = right.VType == varDouble ? right.VDouble : right.VInteger;
+        return Variant(floatOp(a, b, op));
+    }
     VarKind l = KindOf(left.VType), r = KindOf(right.VType);
     if (l == VarKind::Other || r == VarKind::Other) variant_errors::RaiseInvalidOp(left.VType, opSymbol(op), right.VType);
     if (l == VarKind::Empty || r == VarKind::Empty) {
