@@ -71,6 +71,7 @@ enum class DecodedOp : std::uint8_t {
     CompareJump, // opCompare into a variable, opJumpIfTrue/opJumpIfFalse on that variable
     PointerPath, // opPushType of a pointer, opSetPointer to a variable, then steps to elements
     PushAssign,  // opPushType, opAssign to the pushed item
+    PathUse,     // a PointerPath, one opAssign/opCalculate using the pointer, opPop of it
 };
 
 struct DecodedInstr;

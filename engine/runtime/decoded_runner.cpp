@@ -342,6 +342,7 @@ struct DecodedHandlers {
             case DecodedOp::CompareJump: return CompareJump(e, *d);
             case DecodedOp::PointerPath: return PointerPath(e, *d);
             case DecodedOp::PushAssign: return PushAssign(e, *d);
+            case DecodedOp::PathUse: return PathUse(e, *d);
         }
     }
 
@@ -424,14 +425,25 @@ struct DecodedHandlers {
     // Runs as one when every step finds its element and the pushes need no new room; otherwise
     // the instructions run one by one and report what they report.
     static void PointerPath(TPSExec& e, const DecodedInstr& d) {
+        Operand target;
+        if (!PathTarget(e, d, target)) return PushType(e, d);
+        // The pointer is written whole, so the item needs no initialization first.
+        TPSVariant* item = e.FStack.Push(CellHeaderSize + d.Type->FRealSize);
+        item->FType = d.Type;
+        StorePointer(item->Data(), PointerValue{target.P, target.aType, 0});
+        e.FCurrentPosition = d.Target;
+    }
+
+    // Where the path of a PointerPath ends, when every step finds its element and the pushes
+    // would need no new room; false otherwise (nothing has changed then).
+    [[gnu::always_inline]] static bool PathTarget(TPSExec& e, const DecodedInstr& d, Operand& target) noexcept {
         const DecodedInstr& setPointer = *d.Then[0];
         const std::uint64_t pushedLength = std::uint64_t{e.FStack.FLength} +
                                            AlignToStackItem(CellHeaderSize + d.Type->FRealSize) +
                                            AlignToStackItem(CellHeaderSize + 8);
-        Operand target;
         if (e.FCurrStackBase + setPointer.A.Distance != e.FStack.Count() || pushedLength > e.FStack.FCapacity ||
             !ResolveWritable(e, setPointer.B, target, false)) {
-            return PushType(e, d);
+            return false;
         }
         if (target.aType->FBaseType == tcPointer) {
             const PointerValue inner = LoadPointer(target.P);
@@ -442,14 +454,48 @@ struct DecodedHandlers {
             std::int64_t index = 0;
             if (!target.P || !target.aType || !StepIndex(e, d.Steps[i], index) || !Element(target, index) ||
                 target.aType->FBaseType == tcPointer) {
-                return PushType(e, d);
+                return false;
             }
         }
-        // The pointer is written whole, so the item needs no initialization first.
-        TPSVariant* item = e.FStack.Push(CellHeaderSize + d.Type->FRealSize);
-        item->FType = d.Type;
-        StorePointer(item->Data(), PointerValue{target.P, target.aType, 0});
-        e.FCurrentPosition = d.Target;
+        return true;
+    }
+
+    // An operand of the instruction that uses a path: the path's pointer item (which would
+    // have been dereferenced to the path's end) is the end itself.
+    [[gnu::always_inline]] static bool ResolveUse(TPSExec& e, const DecodedOperand& d, std::int64_t pathDistance,
+                                                  const Operand& end, Operand& out) noexcept {
+        if (d.OperandKind == Kind::Variable && !d.Global && d.Distance == pathDistance) {
+            out = end;
+            return true;
+        }
+        return Resolve(e, d, out, true);
+    }
+
+    // A PointerPath, one opAssign or opCalculate that uses the pointer, and the opPop of it:
+    // the use works on the path's end directly and nothing is pushed or popped. The use's
+    // errors are reported at the use.
+    static void PathUse(TPSExec& e, const DecodedInstr& d) {
+        const DecodedInstr& use = *d.Then[1];
+        const DecodedInstr& pop = *d.Then[2];
+        const std::int64_t pathDistance = d.Then[0]->A.Distance;
+        Operand end, dest, src;
+        if (!PathTarget(e, d, end) || !ResolveUse(e, use.A, pathDistance, end, dest) || dest.FreeType ||
+            !ResolveUse(e, use.B, pathDistance, end, src)) {
+            return PushType(e, d);
+        }
+        e.FInstructionStart = use.Start;
+        e.FCurrentPosition = pop.Next;
+        if (use.Op == DecodedOp::Assign) {
+            e.AssignOperands(dest, src);
+            return;
+        }
+        const std::uint8_t destCode = dest.aType->FBaseType;
+        const std::uint8_t srcCode = src.aType->FBaseType;
+        if (CalculateCommonIntegers(dest.P, destCode, src.P, srcCode, use.Operator) ||
+            CalculateCommonDoubles(dest.P, destCode, src.P, srcCode, use.Operator)) {
+            return;
+        }
+        e.CalculateOperands(use.Operator, dest, src);
     }
 };
 
@@ -706,7 +752,6 @@ DecodedInstr* DecodedRunner::At(TPSExec& exec, std::uint32_t position) {
 
 // The steps to elements after opPushType pointer; opSetPointer P, X (P at distance `p`).
 std::vector<PathStep> DecodedRunner::PathSteps(TPSExec& exec, std::int64_t p, std::uint32_t& position) {
-    using Kind = DecodedOperand::Kind;
     std::vector<PathStep> steps;
     for (;;) {
         DecodedInstr* next = At(exec, position);
@@ -771,6 +816,26 @@ void DecodedRunner::FusePointerPath(TPSExec& exec, DecodedInstr& head) {
     head.Steps = exec.FCurrProc->FDecoded->KeepSteps(std::move(steps));
     head.Target = end;
     head.FastOp = DecodedOp::PointerPath;
+    // One use of the pointer and its pop after the path: the three run as one.
+    const std::int64_t p = setPointer->A.Distance;
+    const auto isPointer = [p](const DecodedOperand& op) { return IsLocalVariable(op) && op.Distance == p; };
+    const auto refersToPointer = [p](const DecodedOperand& op) {
+        return !op.Global && op.OperandKind != DecodedOperand::Kind::Constant &&
+               (op.Distance == p || (op.OperandKind == DecodedOperand::Kind::ElementByVar && !op.IndexGlobal &&
+                                     op.IndexDistance == p));
+    };
+    DecodedInstr* use = At(exec, end);
+    if (!use || (use->Op != DecodedOp::Assign && use->Op != DecodedOp::Calculate)) return;
+    const bool destIsPointer = isPointer(use->A);
+    const bool srcIsPointer = isPointer(use->B);
+    if (destIsPointer == srcIsPointer) return;
+    if (!destIsPointer && refersToPointer(use->A)) return;
+    if (!srcIsPointer && refersToPointer(use->B)) return;
+    DecodedInstr* pop = At(exec, use->Next);
+    if (!pop || pop->Op != DecodedOp::Pop) return;
+    head.Then[1] = use;
+    head.Then[2] = pop;
+    head.FastOp = DecodedOp::PathUse;
 }
 
 bool DecodedRunner::FuseCondBranch(TPSExec& exec, DecodedInstr& head) {

@@ -4,7 +4,8 @@
 //   host_registry.cpp       registered host procedures, special imports, attribute types,
 //                           name lookups after loading
 //   loader.cpp              LoadData and import resolution
-//   interpreter.cpp         RunScript, the run loop, control-flow instructions
+//   interpreter.cpp         RunScript, control-flow instructions read from the bytes
+//   decoded_runner.cpp      the run loop: instructions decoded once, sequences run as one
 //   operands.cpp            operand resolution and constant temporaries (the hot path is
 //                           inline in operand_access.h)
 //   value_instructions.cpp  assignment, push, pointer and in-place instructions
