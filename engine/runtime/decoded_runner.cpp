@@ -191,13 +191,19 @@ struct DecodedHandlers {
         Operand dest, src;
         if (!ResolveWritable(e, d.A, dest, true) || !Resolve(e, d.B, src, true)) return FromBytes(e, d);
         e.FCurrentPosition = d.Next;
+        CalculateResolved(e, d.Operator, dest, src);
+    }
+
+    // opCalculate's work: the common Integer and Double cases first, then the general rules.
+    [[gnu::always_inline]] static void CalculateResolved(TPSExec& e, std::uint8_t op, const Operand& dest,
+                                                         const Operand& src) {
         const std::uint8_t destCode = dest.aType->FBaseType;
         const std::uint8_t srcCode = src.aType->FBaseType;
-        if (CalculateCommonIntegers(dest.P, destCode, src.P, srcCode, d.Operator) ||
-            CalculateCommonDoubles(dest.P, destCode, src.P, srcCode, d.Operator)) {
+        if (CalculateCommonIntegers(dest.P, destCode, src.P, srcCode, op) ||
+            CalculateCommonDoubles(dest.P, destCode, src.P, srcCode, op)) {
             return;
         }
-        e.CalculateOperands(d.Operator, dest, src);
+        e.CalculateOperands(op, dest, src);
     }
 
     // A comparison of two values of common types into a Boolean; false for others.
@@ -489,13 +495,7 @@ struct DecodedHandlers {
             e.AssignOperands(dest, src);
             return;
         }
-        const std::uint8_t destCode = dest.aType->FBaseType;
-        const std::uint8_t srcCode = src.aType->FBaseType;
-        if (CalculateCommonIntegers(dest.P, destCode, src.P, srcCode, use.Operator) ||
-            CalculateCommonDoubles(dest.P, destCode, src.P, srcCode, use.Operator)) {
-            return;
-        }
-        e.CalculateOperands(use.Operator, dest, src);
+        CalculateResolved(e, use.Operator, dest, src);
     }
 };
 
