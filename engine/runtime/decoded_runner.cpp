@@ -456,6 +456,8 @@ struct DecodedHandlers {
             target.P = static_cast<std::uint8_t*>(inner.Target);
             target.aType = inner.TargetType;
         }
+        if (target.P && target.aType && target.aType == d.PathRoot) return KnownPathTarget(e, d, target);
+        const TPSTypeRec* root = target.aType;
         for (std::uint32_t i = 0; i < d.StepCount; ++i) {
             std::int64_t index = 0;
             if (!target.P || !target.aType || !StepIndex(e, d.Steps[i], index) || !Element(target, index) ||
@@ -463,7 +465,55 @@ struct DecodedHandlers {
                 return false;
             }
         }
+        LearnPath(const_cast<DecodedInstr&>(d), root);
         return true;
+    }
+
+    // The path from a root of the type it was learnt for: the steps' strides.
+    [[gnu::always_inline]] static bool KnownPathTarget(TPSExec& e, const DecodedInstr& d, Operand& target) noexcept {
+        std::uint8_t* p = target.P;
+        for (std::uint32_t i = 0; i < d.StepCount; ++i) {
+            const PathStep& step = d.Steps[i];
+            if (!step.ByVariable) {
+                p += step.Stride;
+                continue;
+            }
+            std::int64_t index = 0;
+            if (!StepIndex(e, step, index) || index < 0 || index >= step.Count) return false;
+            p += static_cast<std::uint64_t>(index) * step.Stride;
+        }
+        target = Operand{p, d.PathEnd, false};
+        return true;
+    }
+
+    // Records the strides of the path from a root of type `root` when every step is a field
+    // or a static array element (these do not depend on the values on the way).
+    static void LearnPath(DecodedInstr& d, const TPSTypeRec* root) noexcept {
+        d.PathRoot = nullptr;  // the strides below are rewritten
+        const TPSTypeRec* type = root;
+        for (std::uint32_t i = 0; i < d.StepCount; ++i) {
+            PathStep& step = d.Steps[i];
+            if (type->FBaseType == tcRecord && !step.ByVariable) {
+                const auto* rec = static_cast<const TPSTypeRec_Record*>(type);
+                if (step.Index >= rec->FieldCount()) return;
+                step.Stride = rec->FRealFieldOffsets[step.Index];
+                type = rec->FFieldTypes[step.Index];
+            } else if (type->FBaseType == tcStaticArray) {
+                const auto* arr = static_cast<const TPSTypeRec_StaticArray*>(type);
+                step.Count = arr->FSize;
+                step.Stride = arr->FArrayType->FRealSize;
+                if (!step.ByVariable) {
+                    if (step.Index >= arr->FSize) return;
+                    step.Stride *= step.Index;
+                }
+                type = arr->FArrayType;
+            } else {
+                return;
+            }
+            if (type->FBaseType == tcPointer) return;
+        }
+        d.PathEnd = const_cast<TPSTypeRec*>(type);
+        d.PathRoot = root;
     }
 
     // An operand of the instruction that uses a path: the path's pointer item (which would
