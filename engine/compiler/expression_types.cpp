@@ -248,7 +248,12 @@ TPSType* CallResultType(TPSPascalCompiler& compiler, const TPSParametersDecl& de
     for (std::size_t i = decl.Params.size(); i-- > 0;) {
         const TPSParameterDecl& declared = decl.Params[i];
         if (ResolveTypeLink(declared.aType) == anyString && declared.Mode != pmOut && i < parameters.size()) {
-            return ValueType(*parameters[i].FValue);
+            TPSType* argumentType = ResolveTypeLink(ValueType(*parameters[i].FValue));
+            // A single character gives a string of its kind: the result (Padz('7', 3),
+            // Trim(' ')) need not be one character long.
+            if (argumentType && argumentType->BaseType == tcChar) return compiler.AnonymousBaseType(tcAnsiString);
+            if (argumentType && argumentType->BaseType == tcWideChar) return compiler.AnonymousBaseType(tcUnicodeString);
+            return argumentType;
         }
     }
     return result;

@@ -128,6 +128,10 @@ const ResultCase kStringCases[] = {
     {"Padr", {"String", "", "R := '[' + Padr('ab', 4) + ']';"}, "[ab  ]"},
     {"Padz", {"String", "var s: String;", "s := '7'; R := Padz(s, 3);"}, "007"},
     {"Padz WideString", {"WideString", "var w: WideString;", "w := '42'; R := Padz(w, 5);"}, "00042"},
+    // A one-character argument gives a string result of its kind, not a character.
+    {"Padz of a character literal", {"String", "", "R := Padz('7', 3);"}, "007"},
+    {"Trim of a blank character", {"String", "", "R := '[' + Trim(' ') + ']';"}, "[]"},
+    {"Padl of a WideChar", {"UnicodeString", "var c: WideChar;", "c := 'w'; R := Padl(c, 3) + UpperCase(c);"}, "  wW"},
     {"Replicate and StringOfChar",
      {"String", "", "R := Replicate('x', 3) + '|' + StringOfChar('y', 0) + '|' + Replicate('z', -1);"},
      "xxx||"},
