@@ -5,7 +5,9 @@
 //                           name lookups after loading
 //   loader.cpp              LoadData and import resolution
 //   interpreter.cpp         RunScript, control-flow instructions read from the bytes
-//   decoded_runner.cpp      the run loop: instructions decoded once, sequences run as one
+//   decoded_runner.cpp      the run loop and the handlers of decoded instructions
+//   instruction_decoder.cpp decoding an instruction once (decoded_code.h)
+//   sequence_fusion.cpp     finding the instruction sequences that run as one
 //   operands.cpp            operand resolution and constant temporaries (the hot path is
 //                           inline in operand_access.h)
 //   value_instructions.cpp  assignment, push, pointer and in-place instructions

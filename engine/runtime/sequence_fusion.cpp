@@ -1,0 +1,145 @@
+// Finding the sequences of decoded instructions that run as one where nothing observes single
+// instructions (see DecodedOp): each candidate head is checked once, the first time the
+// unobserved loop reaches it.
+#include <vector>
+
+#include "engine/runtime/decoded_runner.h"
+#include "engine/runtime/exec.h"
+
+namespace ps {
+
+namespace {
+
+using Kind = DecodedOperand::Kind;
+
+bool SameVariable(const DecodedOperand& a, const DecodedOperand& b) noexcept {
+    return a.OperandKind == DecodedOperand::Kind::Variable && b.OperandKind == DecodedOperand::Kind::Variable &&
+           a.Global == b.Global && (a.Global ? a.GlobalNo == b.GlobalNo : a.Distance == b.Distance);
+}
+
+bool IsLocalVariable(const DecodedOperand& a) noexcept {
+    return a.OperandKind == DecodedOperand::Kind::Variable && !a.Global;
+}
+
+}  // namespace
+
+// The decoded instruction at `position` when it lies inside the code; null otherwise.
+DecodedInstr* DecodedRunner::At(TPSExec& exec, std::uint32_t position) {
+    if (position >= exec.FDataLength) return nullptr;
+    DecodedInstr* d = exec.FDecodedAt[position];
+    return d->Op == DecodedOp::NotDecoded ? Decode(exec, position) : d;
+}
+
+// The steps to elements after opPushType pointer; opSetPointer P, X (P at distance `p`).
+std::vector<PathStep> DecodedRunner::PathSteps(TPSExec& exec, std::int64_t p, std::uint32_t& position) {
+    std::vector<PathStep> steps;
+    for (;;) {
+        DecodedInstr* next = At(exec, position);
+        if (!next) break;
+        if (next->Op == DecodedOp::SetPointer && IsLocalVariable(next->A) && next->A.Distance == p &&
+            next->B.OperandKind == Kind::Element && !next->B.Global && next->B.Distance == p) {
+            steps.push_back(PathStep{false, next->B.Index, nullptr, nullptr});
+            position = next->Next;
+            continue;
+        }
+        // opPushType index; opAssign T, V; opSetPointer P, P[T]; opPop
+        if (next->Op != DecodedOp::PushType) break;
+        const std::uint8_t indexCode = next->Type->FBaseType;
+        if (indexCode != tcU32 && indexCode != tcS32) break;
+        DecodedInstr* assign = At(exec, next->Next);
+        if (!assign || assign->Op != DecodedOp::Assign || !IsLocalVariable(assign->A) || assign->A.Distance != p + 1 ||
+            assign->B.OperandKind != Kind::Variable) {
+            break;
+        }
+        DecodedInstr* step = At(exec, assign->Next);
+        if (!step || step->Op != DecodedOp::SetPointer || !IsLocalVariable(step->A) || step->A.Distance != p ||
+            step->B.OperandKind != Kind::ElementByVar || step->B.Global || step->B.Distance != p ||
+            step->B.IndexGlobal || step->B.IndexDistance != p + 1) {
+            break;
+        }
+        DecodedInstr* pop = At(exec, step->Next);
+        if (!pop || pop->Op != DecodedOp::Pop) break;
+        steps.push_back(PathStep{true, 0, assign, next->Type});
+        position = pop->Next;
+    }
+    return steps;
+}
+
+void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
+    head.FastOp = head.Op;
+    if (head.Op == DecodedOp::PushType) {
+        if (head.Type->FBaseType == tcPointer) {
+            FusePointerPath(exec, head);
+            return;
+        }
+        if (head.Type->FBaseType == tcU8 && FuseCondBranch(exec, head)) return;
+        FusePushAssign(exec, head);
+    } else if (head.Op == DecodedOp::Compare) {
+        DecodedInstr* jump = At(exec, head.Next);
+        if (!jump || jump->Op != DecodedOp::ConditionalJump || !SameVariable(jump->A, head.A)) return;
+        head.Then[0] = jump;
+        head.FastOp = DecodedOp::CompareJump;
+    }
+}
+
+void DecodedRunner::FusePointerPath(TPSExec& exec, DecodedInstr& head) {
+    DecodedInstr* setPointer = At(exec, head.Next);
+    if (!setPointer || setPointer->Op != DecodedOp::SetPointer || !IsLocalVariable(setPointer->A) ||
+        setPointer->B.OperandKind != DecodedOperand::Kind::Variable) {
+        return;
+    }
+    std::uint32_t end = setPointer->Next;
+    std::vector<PathStep> steps = PathSteps(exec, setPointer->A.Distance, end);
+    if (steps.empty()) return;
+    head.Then[0] = setPointer;
+    head.StepCount = static_cast<std::uint32_t>(steps.size());
+    head.Steps = exec.FCurrProc->FDecoded->KeepSteps(std::move(steps));
+    head.Target = end;
+    head.FastOp = DecodedOp::PointerPath;
+    // One use of the pointer and its pop after the path: the three run as one.
+    const std::int64_t p = setPointer->A.Distance;
+    const auto isPointer = [p](const DecodedOperand& op) { return IsLocalVariable(op) && op.Distance == p; };
+    const auto refersToPointer = [p](const DecodedOperand& op) {
+        return !op.Global && op.OperandKind != DecodedOperand::Kind::Constant &&
+               (op.Distance == p || (op.OperandKind == DecodedOperand::Kind::ElementByVar && !op.IndexGlobal &&
+                                     op.IndexDistance == p));
+    };
+    DecodedInstr* use = At(exec, end);
+    if (!use || (use->Op != DecodedOp::Assign && use->Op != DecodedOp::Calculate)) return;
+    const bool destIsPointer = isPointer(use->A);
+    const bool srcIsPointer = isPointer(use->B);
+    if (destIsPointer == srcIsPointer) return;
+    if (!destIsPointer && refersToPointer(use->A)) return;
+    if (!srcIsPointer && refersToPointer(use->B)) return;
+    DecodedInstr* pop = At(exec, use->Next);
+    if (!pop || pop->Op != DecodedOp::Pop) return;
+    head.Then[1] = use;
+    head.Then[2] = pop;
+    head.FastOp = DecodedOp::PathUse;
+}
+
+bool DecodedRunner::FuseCondBranch(TPSExec& exec, DecodedInstr& head) {
+    DecodedInstr* compare = At(exec, head.Next);
+    if (!compare || compare->Op != DecodedOp::Compare || !IsLocalVariable(compare->A)) return false;
+    DecodedInstr* setFlag = At(exec, compare->Next);
+    if (!setFlag || setFlag->Op != DecodedOp::SetFlag || !SameVariable(setFlag->A, compare->A)) return false;
+    DecodedInstr* pop = At(exec, setFlag->Next);
+    if (!pop || pop->Op != DecodedOp::Pop) return false;
+    DecodedInstr* jump = At(exec, pop->Next);
+    if (!jump || jump->Op != DecodedOp::JumpIfFlag) return false;
+    head.Then[0] = compare;
+    head.Then[1] = setFlag;
+    head.Then[2] = pop;
+    head.Then[3] = jump;
+    head.FastOp = DecodedOp::CondBranch;
+    return true;
+}
+
+void DecodedRunner::FusePushAssign(TPSExec& exec, DecodedInstr& head) {
+    DecodedInstr* assign = At(exec, head.Next);
+    if (!assign || assign->Op != DecodedOp::Assign || !IsLocalVariable(assign->A)) return;
+    head.Then[0] = assign;
+    head.FastOp = DecodedOp::PushAssign;
+}
+
+}  // namespace ps
