@@ -72,6 +72,7 @@ enum class DecodedOp : std::uint8_t {
     PointerPath, // opPushType of a pointer, opSetPointer to a variable, then steps to elements
     PushAssign,  // opPushType, opAssign to the pushed item
     PathUse,     // a PointerPath, one opAssign/opCalculate using the pointer, opPop of it
+    Pop2,        // opPop, opPop
 };
 
 struct DecodedInstr;

@@ -197,6 +197,18 @@ struct DecodedHandlers {
         e.FStack.Pop();
     }
 
+    // opPop twice: both items go when neither is a frame's return address.
+    [[gnu::always_inline]] static void Pop2(TPSExec& e, const DecodedInstr& d) {
+        const std::uint32_t count = e.FStack.Count();
+        if (count < 2 || e.FStack.ItemAt(count - 1)->FType->FBaseType == tcReturnAddress ||
+            e.FStack.ItemAt(count - 2)->FType->FBaseType == tcReturnAddress) {
+            return Pop(e, d);
+        }
+        e.FStack.Pop();
+        e.FStack.Pop();
+        e.FCurrentPosition = d.Then[0]->Next;
+    }
+
     // opPopJump and opPop2Jump (d.Operator items).
     [[gnu::always_inline]] static void PopJump(TPSExec& e, const DecodedInstr& d) {
         const std::uint32_t count = e.FStack.Count();
@@ -271,6 +283,7 @@ struct DecodedHandlers {
             case DecodedOp::PushVar: return PushVar(e, *d);
             case DecodedOp::PushType: return PushType(e, *d);
             case DecodedOp::Pop: return Pop(e, *d);
+            case DecodedOp::Pop2: return Pop2(e, *d);
             case DecodedOp::PopJump: return PopJump(e, *d);
             case DecodedOp::Jump: return Jump(e, *d);
             case DecodedOp::ConditionalJump: return ConditionalJump(e, *d);

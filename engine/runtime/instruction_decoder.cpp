@@ -256,7 +256,9 @@ DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
     if (ok && cursor.Ok()) {
         d.Next = cursor.Position();
         d.Target = d.Next + offset;
-        d.FastOp = d.Op == DecodedOp::PushType || d.Op == DecodedOp::Compare ? DecodedOp::TryFuse : d.Op;
+        const bool mayHeadSequence =
+            d.Op == DecodedOp::PushType || d.Op == DecodedOp::Compare || d.Op == DecodedOp::Pop;
+        d.FastOp = mayHeadSequence ? DecodedOp::TryFuse : d.Op;
         result = &(code.Add() = d);
     }
     code.Table()[position] = result;

@@ -74,6 +74,11 @@ void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
         }
         if (head.Type->FBaseType == tcU8 && FuseCondBranch(exec, head)) return;
         FusePushAssign(exec, head);
+    } else if (head.Op == DecodedOp::Pop) {
+        DecodedInstr* second = At(exec, head.Next);
+        if (!second || second->Op != DecodedOp::Pop) return;
+        head.Then[0] = second;
+        head.FastOp = DecodedOp::Pop2;
     } else if (head.Op == DecodedOp::Compare) {
         DecodedInstr* jump = At(exec, head.Next);
         if (!jump || jump->Op != DecodedOp::ConditionalJump || !SameVariable(jump->A, head.A)) return;
