@@ -114,15 +114,6 @@ struct DecodedHandlers {
         e.ExecuteInstruction(d.Opcode);
     }
 
-    static bool NonZero(const Operand& value, bool& nonZero) noexcept {
-        switch (value.aType->FBaseType) {
-            case tcU8: case tcS8: nonZero = Load<std::uint8_t>(value.P) != 0; return true;
-            case tcU16: case tcS16: nonZero = Load<std::uint16_t>(value.P) != 0; return true;
-            case tcU32: case tcS32: nonZero = Load<std::uint32_t>(value.P) != 0; return true;
-            default: return false;
-        }
-    }
-
     [[gnu::always_inline]] static void Assign(TPSExec& e, const DecodedInstr& d) {
         Operand dest, src;
         if (!ResolveWritable(e, d.A, dest, true) || !Resolve(e, d.B, src, true)) return FromBytes(e, d);
@@ -226,14 +217,18 @@ struct DecodedHandlers {
     [[gnu::always_inline]] static void ConditionalJump(TPSExec& e, const DecodedInstr& d) {
         Operand value;
         bool nonZero = false;
-        if (!Resolve(e, d.A, value, true) || !NonZero(value, nonZero)) return FromBytes(e, d);
+        if (!Resolve(e, d.A, value, true) || !ConditionValue(value.P, value.aType->FBaseType, nonZero)) {
+            return FromBytes(e, d);
+        }
         e.FCurrentPosition = nonZero == (d.Operator != 0) ? d.Target : d.Next;
     }
 
     [[gnu::always_inline]] static void SetFlag(TPSExec& e, const DecodedInstr& d) {
         Operand value;
         bool nonZero = false;
-        if (!Resolve(e, d.A, value, true) || !NonZero(value, nonZero)) return FromBytes(e, d);
+        if (!Resolve(e, d.A, value, true) || !ConditionValue(value.P, value.aType->FBaseType, nonZero)) {
+            return FromBytes(e, d);
+        }
         e.FJumpFlag = d.Operator != 0 ? !nonZero : nonZero;
         e.FCurrentPosition = d.Next;
     }

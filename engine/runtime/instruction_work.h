@@ -14,6 +14,17 @@ inline bool IsPlainScalar(std::uint8_t code) noexcept {
            code == tcCurrency;
 }
 
+// The condition tested by jumps and opSetFlag: codes 1 and 2 test one byte, 3 and 4 two bytes,
+// 5 and 6 four bytes; false for any other code.
+inline bool ConditionValue(const std::uint8_t* p, std::uint8_t code, bool& nonZero) noexcept {
+    switch (code) {
+        case tcU8: case tcS8: nonZero = Load<std::uint8_t>(p) != 0; return true;
+        case tcU16: case tcS16: nonZero = Load<std::uint16_t>(p) != 0; return true;
+        case tcU32: case tcS32: nonZero = Load<std::uint32_t>(p) != 0; return true;
+        default: return false;
+    }
+}
+
 inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
     // A value assigned to itself stays as it is (the compiler writes x := x before x := x op y).
     if (dest.P == src.P && dest.aType == src.aType) return;

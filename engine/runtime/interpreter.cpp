@@ -1,6 +1,7 @@
 // RunScript and the control-flow instructions as read from the code bytes. The run loop, which
 // runs instructions decoded once where it can, is in decoded_runner.cpp.
 #include "engine/runtime/exec.h"
+#include "engine/runtime/instruction_work.h"
 #include "engine/runtime/operand_access.h"
 #include "engine/runtime/temp_scope.h"
 #include "engine/runtime/values.h"
@@ -174,16 +175,11 @@ void TPSExec::DoConditionalJump(bool jumpIfTrue) {
     if (nonZero == jumpIfTrue) JumpBy(static_cast<std::int32_t>(offset));
 }
 
-// Codes 1 and 2 test one byte, 3 and 4 two bytes, 5 and 6 four bytes; others are an error.
+// The condition of a jump or opSetFlag; another code is the error `otherwise`.
 bool TPSExec::TestNonZero(const Operand& value, bool& nonZero, TPSError otherwise) {
-    switch (value.aType->FBaseType) {
-        case tcU8: case tcS8: nonZero = Load<std::uint8_t>(value.P) != 0; return true;
-        case tcU16: case tcS16: nonZero = Load<std::uint16_t>(value.P) != 0; return true;
-        case tcU32: case tcS32: nonZero = Load<std::uint32_t>(value.P) != 0; return true;
-        default:
-            CMD_Err(otherwise);
-            return false;
-    }
+    if (ConditionValue(value.P, value.aType->FBaseType, nonZero)) return true;
+    CMD_Err(otherwise);
+    return false;
 }
 
 void TPSExec::DoPushType() {
