@@ -23,7 +23,8 @@ using Kind = DecodedOperand::Kind;
 struct DecodedHandlers {
     using Operand = TPSExec::Operand;
 
-    [[gnu::always_inline]] static TPSVariant* Item(TPSExec& e, bool global, TPSVariant* globalItem, std::int64_t distance) noexcept {
+    [[gnu::always_inline]] static TPSVariant* Item(TPSExec& e, bool global, TPSVariant* globalItem,
+                                                   std::int64_t distance) noexcept {
         if (global) return globalItem;
         const std::int64_t index = e.FCurrStackBase + distance;
         if (index < 0 || index >= e.FStack.Count()) return nullptr;
@@ -87,7 +88,8 @@ struct DecodedHandlers {
         }
     }
 
-    [[gnu::always_inline]] static bool Resolve(TPSExec& e, const DecodedOperand& d, Operand& out, bool dereference) noexcept {
+    [[gnu::always_inline]] static bool Resolve(TPSExec& e, const DecodedOperand& d, Operand& out,
+                                               bool dereference) noexcept {
         if (d.OperandKind == Kind::Constant) {
             out = Operand{d.ConstantData, d.ConstantType, true};
             return true;
@@ -105,7 +107,8 @@ struct DecodedHandlers {
     }
 
     // A destination: a variable or element, never a constant.
-    [[gnu::always_inline]] static bool ResolveWritable(TPSExec& e, const DecodedOperand& d, Operand& out, bool dereference) noexcept {
+    [[gnu::always_inline]] static bool ResolveWritable(TPSExec& e, const DecodedOperand& d, Operand& out,
+                                                       bool dereference) noexcept {
         return Resolve(e, d, out, dereference) && !out.FreeType;
     }
 
@@ -307,9 +310,11 @@ struct DecodedHandlers {
     [[gnu::noinline]] static void RunSingle(TPSExec& e, DecodedInstr* d) { Run<true>(e, d); }
 
     // Whether the opCompare of a sequence computes without anything unusual, and its result.
-    [[gnu::always_inline]] static bool CommonComparison(TPSExec& e, const DecodedInstr& compare, bool& result) noexcept {
+    [[gnu::always_inline]] static bool CommonComparison(TPSExec& e, const DecodedInstr& compare,
+                                                        bool& result) noexcept {
         Operand left, right;
-        return compare.Operator <= cmpEqual && Resolve(e, compare.B, left, true) && Resolve(e, compare.C, right, true) &&
+        return compare.Operator <= cmpEqual && Resolve(e, compare.B, left, true) &&
+               Resolve(e, compare.C, right, true) &&
                CompareCommonValues(compare.Operator, left.P, left.aType->FBaseType, right.P, right.aType->FBaseType,
                                    result);
     }
