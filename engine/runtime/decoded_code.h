@@ -88,8 +88,8 @@ struct PathStep {
     // bytes this step adds (a field's offset, a constant element's offset, or the element
     // size a variable index is multiplied by) and the element count a variable index must
     // stay below.
-    std::uint64_t Stride = 0;
-    std::int64_t Count = 0;
+    mutable std::uint64_t Stride = 0;
+    mutable std::int64_t Count = 0;
 };
 
 struct DecodedInstr {
@@ -110,12 +110,12 @@ struct DecodedInstr {
     DecodedOperand A, B, C;
     const DecodedInstr* Then[4] = {};
     // The steps of a PointerPath.
-    PathStep* Steps = nullptr;
+    const PathStep* Steps = nullptr;
     std::uint32_t StepCount = 0;
     // A PointerPath from a root of this type ends at a value of type PathEnd, every step a
     // field or a static array element: the strides of the steps compute the address.
-    const TPSTypeRec* PathRoot = nullptr;
-    TPSTypeRec* PathEnd = nullptr;
+    mutable const TPSTypeRec* PathRoot = nullptr;
+    mutable TPSTypeRec* PathEnd = nullptr;
 };
 
 // The decoded instructions of one procedure, and the constants they made.
@@ -132,7 +132,7 @@ public:
     // Keeps a constant (made with CreateHeapValue) until the code goes.
     void KeepConstant(std::uint8_t* data, TPSTypeRec* type) { FConstants.push_back({data, type}); }
     // Keeps the steps of a path; the returned array stays where it is.
-    PathStep* KeepSteps(std::vector<PathStep> steps) { return FSteps.emplace_back(std::move(steps)).data(); }
+    const PathStep* KeepSteps(std::vector<PathStep> steps) { return FSteps.emplace_back(std::move(steps)).data(); }
 
 private:
     struct Constant {

@@ -413,7 +413,7 @@ struct DecodedHandlers {
             target.aType = inner.TargetType;
         }
         if (target.P && target.aType && target.aType == d.PathRoot) return KnownPathTarget(e, d, target);
-        const TPSTypeRec* root = target.aType;
+        TPSTypeRec* root = target.aType;
         for (std::uint32_t i = 0; i < d.StepCount; ++i) {
             std::int64_t index = 0;
             if (!target.P || !target.aType || !StepIndex(e, d.Steps[i], index) || !Element(target, index) ||
@@ -421,7 +421,7 @@ struct DecodedHandlers {
                 return false;
             }
         }
-        LearnPath(const_cast<DecodedInstr&>(d), root);
+        LearnPath(d, root);
         return true;
     }
 
@@ -444,11 +444,11 @@ struct DecodedHandlers {
 
     // Records the strides of the path from a root of type `root` when every step is a field
     // or a static array element (these do not depend on the values on the way).
-    static void LearnPath(DecodedInstr& d, const TPSTypeRec* root) noexcept {
+    static void LearnPath(const DecodedInstr& d, TPSTypeRec* root) noexcept {
         d.PathRoot = nullptr;  // the strides below are rewritten
-        const TPSTypeRec* type = root;
+        TPSTypeRec* type = root;
         for (std::uint32_t i = 0; i < d.StepCount; ++i) {
-            PathStep& step = d.Steps[i];
+            const PathStep& step = d.Steps[i];
             if (type->FBaseType == tcRecord && !step.ByVariable) {
                 const auto* rec = static_cast<const TPSTypeRec_Record*>(type);
                 if (step.Index >= rec->FieldCount()) return;
@@ -468,7 +468,7 @@ struct DecodedHandlers {
             }
             if (type->FBaseType == tcPointer) return;
         }
-        d.PathEnd = const_cast<TPSTypeRec*>(type);
+        d.PathEnd = type;
         d.PathRoot = root;
     }
 

@@ -168,7 +168,6 @@ DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
     DecodedInstr d;
     d.Start = position;
     d.Opcode = cursor.U8();
-    const auto jumpOffset = [&] { return cursor.U32(); };
     bool ok = true;
     std::uint32_t offset = 0;
     switch (d.Opcode) {
@@ -207,17 +206,17 @@ DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
         case opPop2Jump:
             d.Op = DecodedOp::PopJump;
             d.Operator = d.Opcode == opPopJump ? 1 : 2;
-            offset = jumpOffset();
+            offset = cursor.U32();
             break;
         case opJump:
             d.Op = DecodedOp::Jump;
-            offset = jumpOffset();
+            offset = cursor.U32();
             break;
         case opJumpIfTrue:
         case opJumpIfFalse:
             d.Op = DecodedOp::ConditionalJump;
             d.Operator = d.Opcode == opJumpIfTrue ? 1 : 0;
-            offset = jumpOffset();
+            offset = cursor.U32();
             ok = cursor.Ok() && decoder.Operand(d.A);
             break;
         case opSetFlag:
@@ -227,7 +226,7 @@ DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
             break;
         case opJumpIfFlag:
             d.Op = DecodedOp::JumpIfFlag;
-            offset = jumpOffset();
+            offset = cursor.U32();
             break;
         case opSetPointer:
             d.Op = DecodedOp::SetPointer;
