@@ -9,6 +9,7 @@ if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 packages=(
   g++ clang cmake ninja-build pkg-config
   libgtest-dev libicu-dev libclang-rt-14-dev
+  libpcre2-dev libzip-dev libpugixml-dev python3-openpyxl
   locales
 )
 
