@@ -8,13 +8,12 @@
 #include <memory>
 #include <vector>
 
+#include "engine/common/calling_convention.h"
 #include "engine/compiler/compile_types.h"
 
 namespace ps {
 
 class TPSPascalParser;
-
-enum TPSCallingConvention : std::uint8_t { cdRegister = 0, cdPascal = 1, cdCdecl = 2, cdStdCall = 3, cdSafeCall = 4 };
 
 using TGUID = std::array<std::uint8_t, 16>;
 

@@ -34,7 +34,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/compiler/host_interfaces.h"
+#include "engine/common/calling_convention.h"
 #include "engine/runtime/exec.h"
 #include "engine/runtime/stack.h"
 #include "engine/runtime/value_readers.h"
