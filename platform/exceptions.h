@@ -32,6 +32,10 @@ private:
 
 RTL_DECLARE_EXCEPTION(EConvertError, Exception);
 RTL_DECLARE_EXCEPTION(EListError, Exception);
+// A class cast that the object's class does not allow ("Invalid class typecast").
+RTL_DECLARE_EXCEPTION(EInvalidCast, Exception);
+// An operation the object cannot perform in its state or class.
+RTL_DECLARE_EXCEPTION(EInvalidOperation, Exception);
 
 // Integer arithmetic.
 RTL_DECLARE_EXCEPTION(EIntError, Exception);

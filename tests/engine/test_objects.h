@@ -11,17 +11,29 @@
 namespace ps::testing_support {
 
 class TWidget : public rtl::TObject {
+    RTL_CLASS(TWidget, rtl::TObject)
+
 public:
     explicit TWidget(rtl::AnsiString name) : Name(std::move(name)) {}
-    rtl::AnsiString ClassName() const override { return "TWidget"; }
     rtl::AnsiString Name;
 };
 
 class TGadget : public TWidget {
+    RTL_CLASS(TGadget, TWidget)
+
 public:
     using TWidget::TWidget;
-    rtl::AnsiString ClassName() const override { return "TGadget"; }
 };
+
+inline rtl::TClass TWidget::StaticClass() {
+    static const rtl::TClassInfo info("TWidget", rtl::TObject::StaticClass());
+    return &info;
+}
+
+inline rtl::TClass TGadget::StaticClass() {
+    static const rtl::TClassInfo info("TGadget", TWidget::StaticClass());
+    return &info;
+}
 
 inline constexpr rtl::TGUID IID_ICounter{0x6A1E0001, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
 inline constexpr rtl::TGUID IID_IBigCounter{0x6A1E0002, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
