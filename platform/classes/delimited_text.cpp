@@ -35,47 +35,15 @@ UnicodeString readQuoted(std::u16string_view text, std::size_t& pos, char16_t qu
     return field;
 }
 
-void skipBlanks(std::u16string_view text, std::size_t& pos) noexcept {
+// Blanks are skipped in the loose form only.
+void skipBlanks(std::u16string_view text, std::size_t& pos, bool strict) noexcept {
+    if (strict) return;
     while (pos < text.size() && isBlank(text[pos])) ++pos;
 }
 
-std::vector<UnicodeString> splitLoose(std::u16string_view text, char16_t delimiter, char16_t quote) {
-    std::vector<UnicodeString> fields;
-    std::size_t pos = 0;
-    skipBlanks(text, pos);
-    while (pos < text.size()) {
-        if (text[pos] == quote) {
-            fields.push_back(readQuoted(text, pos, quote));
-        } else {
-            const std::size_t start = pos;
-            while (pos < text.size() && !isBlank(text[pos]) && text[pos] != delimiter) ++pos;
-            fields.emplace_back(text.substr(start, pos - start));
-        }
-        skipBlanks(text, pos);
-        if (pos < text.size() && text[pos] == delimiter) {
-            if (pos + 1 == text.size()) fields.emplace_back();
-            ++pos;
-            skipBlanks(text, pos);
-        }
-    }
-    return fields;
-}
-
-std::vector<UnicodeString> splitStrict(std::u16string_view text, char16_t delimiter, char16_t quote) {
-    std::vector<UnicodeString> fields;
-    if (text.empty()) return fields;
-    std::size_t pos = 0;
-    while (true) {
-        UnicodeString field;
-        if (pos < text.size() && text[pos] == quote) field = readQuoted(text, pos, quote);
-        const std::size_t start = pos;
-        while (pos < text.size() && text[pos] != delimiter) ++pos;
-        field += text.substr(start, pos - start);
-        fields.push_back(field);
-        if (pos == text.size()) break;
-        ++pos;  // past the delimiter: a field follows, empty when the text ends here
-    }
-    return fields;
+// Where an unquoted field ends: at a delimiter, the end, and in the loose form a blank.
+bool endsField(char16_t c, char16_t delimiter, bool strict) noexcept {
+    return c == delimiter || (!strict && isBlank(c));
 }
 
 }  // namespace
@@ -109,7 +77,25 @@ UnicodeString JoinDelimitedText(std::span<const UnicodeString> lines, char16_t d
 
 std::vector<UnicodeString> SplitDelimitedText(std::u16string_view text, char16_t delimiter, char16_t quote,
                                               bool strict) {
-    return strict ? splitStrict(text, delimiter, quote) : splitLoose(text, delimiter, quote);
+    std::vector<UnicodeString> fields;
+    std::size_t pos = 0;
+    skipBlanks(text, pos, strict);
+    while (pos < text.size()) {
+        if (text[pos] == quote) {
+            fields.push_back(readQuoted(text, pos, quote));
+        } else {
+            const std::size_t start = pos;
+            while (pos < text.size() && !endsField(text[pos], delimiter, strict)) ++pos;
+            fields.emplace_back(text.substr(start, pos - start));
+        }
+        skipBlanks(text, pos, strict);
+        if (pos < text.size() && text[pos] == delimiter) {
+            if (pos + 1 == text.size()) fields.emplace_back();
+            ++pos;
+            skipBlanks(text, pos, strict);
+        }
+    }
+    return fields;
 }
 
 }  // namespace rtl

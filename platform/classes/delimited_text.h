@@ -14,9 +14,8 @@
 //   3. After a field, blanks are skipped; a delimiter is passed over together with the blanks
 //      after it, and a delimiter that is the text's last character adds one more, empty, field.
 //      Any other character starts the next field at once.
-// Strict splitting knows only the delimiter: blanks are ordinary characters, every delimiter
-// ends a field (so n delimiters give n + 1 fields), and a quoted field is unquoted up to its
-// closing quote, the characters after that up to the delimiter being kept too.
+// Strict splitting follows the same steps with blanks as ordinary characters: only the
+// delimiter ends an unquoted field, and nothing is skipped.
 #pragma once
 
 #include <span>

@@ -168,6 +168,28 @@ bool TStringList::Find(const UnicodeString& s, int& index) const {
     return low < Count() && CompareStrings(items_[static_cast<std::size_t>(low)].text, s) == 0;
 }
 
+void TStringList::Assign(TPersistent* source) {
+    auto* list = dynamic_cast<TStringList*>(source);
+    if (!list || list == this) {
+        TStrings::Assign(source);
+        return;
+    }
+    BeginUpdate();
+    try {
+        // The lines go in unsorted, as they are: the source may hold duplicates that its
+        // Duplicates setting would refuse now.
+        sorted_ = false;
+        TStrings::Assign(source);
+        caseSensitive_ = list->caseSensitive_;
+        duplicates_ = list->duplicates_;
+        SetSorted(list->sorted_);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
 // ---- Sorting ----
 
 void TStringList::sortBy(const std::function<bool(const Item&, const Item&)>& less) {

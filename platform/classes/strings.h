@@ -175,6 +175,9 @@ public:
     // A sorted list refuses moves (they would break its order) before changing anything.
     void Move(int curIndex, int newIndex) override;
     int IndexOf(const UnicodeString& s) const override;
+    // From another string list also its CaseSensitive, Duplicates and Sorted (sorting the
+    // copied lines when it is sorted).
+    void Assign(TPersistent* source) override;
 
     // Binary search of a sorted list: true when `s` is there, `index` receiving its first
     // position, otherwise the position where it would be inserted. An unsorted list is
