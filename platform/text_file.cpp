@@ -58,31 +58,6 @@ void encodeUtf16(std::u16string_view text, bool bigEndian, char* out) {
     }
 }
 
-UnicodeString decodeBody(std::string_view body, const TextFormat& format) {
-    switch (format.encoding) {
-        case TextEncoding::Utf16LE: return decodeUtf16(body, false);
-        case TextEncoding::Utf16BE: return decodeUtf16(body, true);
-        default: return DecodeBytes(body, format.codePage);
-    }
-}
-
-// Detects the format of a file's bytes and returns the bytes that follow the byte-order mark.
-std::string_view detectFormat(std::string_view bytes, TextFormat& format) {
-    for (const MarkedEncoding& marked : kMarkedEncodings) {
-        if (bytes.starts_with(marked.byteOrderMark)) {
-            format = {marked.encoding, std::string(marked.codePage)};
-            return bytes.substr(marked.byteOrderMark.size());
-        }
-    }
-    const std::string& ansi = AnsiCodePage();
-    if (IsValidInCodePage(bytes, ansi)) {
-        format = {TextEncoding::Ansi, ansi};
-    } else {
-        format = {TextEncoding::Windows1252Fallback, std::string(kWindows1252)};
-    }
-    return bytes;
-}
-
 std::u16string joinLines(std::span<const UnicodeString> lines, std::u16string_view lineBreak) {
     std::size_t total = 0;
     for (const UnicodeString& line : lines) total += line.size() + lineBreak.size();
@@ -121,7 +96,9 @@ private:
     int fd_;
 };
 
-std::string readAllBytes(const std::string& fileName) {
+}  // namespace
+
+std::string ReadFileBytes(const std::string& fileName) {
     FileDescriptor file(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.get() < 0) throw EFOpenError::ForFile(fileName, errno);
     struct stat info {};
@@ -143,6 +120,8 @@ std::string readAllBytes(const std::string& fileName) {
     bytes.resize(used);
     return bytes;
 }
+
+namespace {
 
 void writeAllBytes(const std::string& fileName, std::string_view bytes) {
     FileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
@@ -176,11 +155,28 @@ std::vector<UnicodeString> SplitLines(std::u16string_view text) {
     return lines;
 }
 
+DetectedText DetectTextFormat(std::string_view bytes) {
+    for (const MarkedEncoding& marked : kMarkedEncodings) {
+        if (bytes.starts_with(marked.byteOrderMark)) {
+            return {{marked.encoding, std::string(marked.codePage)}, bytes.substr(marked.byteOrderMark.size())};
+        }
+    }
+    const std::string& ansi = AnsiCodePage();
+    if (IsValidInCodePage(bytes, ansi)) return {{TextEncoding::Ansi, ansi}, bytes};
+    return {{TextEncoding::Windows1252Fallback, std::string(kWindows1252)}, bytes};
+}
+
+UnicodeString DecodeText(std::string_view text, const TextFormat& format) {
+    switch (format.encoding) {
+        case TextEncoding::Utf16LE: return decodeUtf16(text, false);
+        case TextEncoding::Utf16BE: return decodeUtf16(text, true);
+        default: return DecodeBytes(text, format.codePage);
+    }
+}
+
 TextFileContent DecodeTextFile(std::string_view bytes) {
-    TextFileContent content;
-    std::string_view body = detectFormat(bytes, content.format);
-    content.lines = SplitLines(decodeBody(body, content.format).view());
-    return content;
+    DetectedText detected = DetectTextFormat(bytes);
+    return {SplitLines(DecodeText(detected.text, detected.format).view()), std::move(detected.format)};
 }
 
 AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat& format,
@@ -198,7 +194,7 @@ AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat
     return bytes;
 }
 
-TextFileContent ReadTextFile(const std::string& fileName) { return DecodeTextFile(readAllBytes(fileName)); }
+TextFileContent ReadTextFile(const std::string& fileName) { return DecodeTextFile(ReadFileBytes(fileName)); }
 
 void WriteTextFile(const std::string& fileName, std::span<const UnicodeString> lines, const TextFormat& format,
                    std::u16string_view lineBreak) {

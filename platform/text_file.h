@@ -45,12 +45,24 @@ inline constexpr std::u16string_view kCrLf = u"\r\n";
 // Splits text at CR LF, LF or CR; a final line break adds no empty line.
 std::vector<UnicodeString> SplitLines(std::u16string_view text);
 
+// The steps of DecodeTextFile, for readers that keep the text in a form of their own (the CSV
+// table splits the bytes in place): the format of a whole file's bytes with the bytes of its
+// text (those after the byte-order mark), and that text decoded as one string.
+struct DetectedText {
+    TextFormat format;
+    std::string_view text;
+};
+DetectedText DetectTextFormat(std::string_view bytes);
+UnicodeString DecodeText(std::string_view text, const TextFormat& format);
+
 // Decodes the bytes of a whole text file (byte-order mark, ANSI code page, fallback).
 TextFileContent DecodeTextFile(std::string_view bytes);
 // Encodes lines as a whole text file in the given format.
 AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat& format = {},
                           std::u16string_view lineBreak = kCrLf);
 
+// Reads the bytes of a whole file; a file that cannot be opened or read raises EFOpenError.
+std::string ReadFileBytes(const std::string& fileName);
 // Reads a text file; a file that cannot be opened or read raises EFOpenError.
 TextFileContent ReadTextFile(const std::string& fileName);
 // Writes a text file, replacing it; a file that cannot be created raises EFCreateError, a
