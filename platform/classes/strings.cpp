@@ -18,12 +18,23 @@ constexpr const char* kListIndexError = "List index out of bounds (%d)";
 
 std::string fileNameOf(const UnicodeString& fileName) { return Utf16ToUtf8(fileName.view()); }
 
+[[noreturn]] void abstractError() { throw EAbstractError("Abstract Error"); }
+
 }  // namespace
 
 TClass TStrings::StaticClass() {
-    static const TClassInfo info = TClassInfo("TStrings", TPersistent::StaticClass());
+    static const TClassInfo info = TClassInfo("TStrings", TPersistent::StaticClass())
+                                       .Creates([](TObject*) -> TObject* { return new TStrings(); });
     return &info;
 }
+
+// ---- Storage that only descendants have ----
+
+int TStrings::Count() const { abstractError(); }
+UnicodeString TStrings::Get(int) const { abstractError(); }
+void TStrings::Clear() { abstractError(); }
+void TStrings::Delete(int) { abstractError(); }
+void TStrings::Insert(int, const UnicodeString&) { abstractError(); }
 
 // ---- Errors ----
 

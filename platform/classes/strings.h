@@ -21,6 +21,7 @@
 
 #include "platform/classes/notify_event.h"
 #include "platform/classes/persistent.h"
+#include "platform/exceptions.h"
 #include "platform/text_file.h"
 #include "platform/unicode_string.h"
 
@@ -31,23 +32,33 @@ class TStream;
 // What adding a line that is already there does to a sorted list.
 enum TDuplicates : std::uint8_t { dupIgnore, dupAccept, dupError };
 
+// A call of a member that the object's class leaves abstract: "Abstract Error".
+class EAbstractError : public Exception {
+public:
+    explicit EAbstractError(AnsiString message) : Exception(std::move(message)) {}
+};
+
+// The lines themselves are kept by descendants (TStringList): a plain TStrings, which scripts
+// can create, has no storage, and its storage members raise EAbstractError.
 class TStrings : public TPersistent {
     RTL_CLASS(TStrings, TPersistent)
 
 public:
+    TStrings() = default;
+
     // ---- The storage each list provides ----
-    virtual int Count() const = 0;
+    virtual int Count() const;
     // The line at `index`; EListError "List index out of bounds (%d)" outside the list.
-    virtual UnicodeString Get(int index) const = 0;
+    virtual UnicodeString Get(int index) const;
     // Replaces the line at `index`, keeping its object.
     virtual void Put(int index, const UnicodeString& s);
     // The object attached to a line (nullptr for a list that keeps none).
     virtual TObject* GetObject(int index) const;
     virtual void PutObject(int index, TObject* object);
-    virtual void Clear() = 0;
-    virtual void Delete(int index) = 0;
+    virtual void Clear();
+    virtual void Delete(int index);
     // Inserts before line `index` (Count appends).
-    virtual void Insert(int index, const UnicodeString& s) = 0;
+    virtual void Insert(int index, const UnicodeString& s);
     virtual int Capacity() const { return Count(); }
     virtual void SetCapacity(int) {}
 
@@ -121,8 +132,6 @@ public:
     virtual void SaveToStream(TStream* stream) const;
 
 protected:
-    TStrings() = default;
-
     // How lines compare in IndexOf, IndexOfName and the name=value access: locale-aware,
     // letter case ignored.
     virtual int CompareStrings(const UnicodeString& a, const UnicodeString& b) const;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -467,6 +468,17 @@ TEST(StringListMembers, ObjectsTravelWithTheirLines) {
     copy.AddStrings(&copy);  // adding a list to itself doubles it once
     EXPECT_EQ(copy.Count(), 6);
     EXPECT_EQ(copy.GetObject(3), &two);
+}
+
+TEST(StringListMembers, APlainTStringsHasNoStorage) {
+    std::unique_ptr<TObject> made(TStrings::StaticClass()->Create());
+    auto* strings = CheckedCast<TStrings>(made.get());
+    for (const auto& action : std::vector<std::function<void()>>{
+             [&] { strings->Add(u"a"); }, [&] { strings->Count(); }, [&] { strings->Text(); },
+             [&] { strings->Clear(); }}) {
+        EXPECT_EQ(messageOf(action), "Abstract Error");
+    }
+    EXPECT_THROW(strings->Get(0), EAbstractError);
 }
 
 TEST(StringListMembers, EqualsComparesLinesWithCase) {
