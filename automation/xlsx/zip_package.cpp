@@ -1,0 +1,160 @@
+// Reading and rewriting workbook packages with libzip (see zip_package.h).
+#include "automation/xlsx/zip_package.h"
+
+#include <zip.h>
+
+#include <memory>
+
+namespace rtl::xlsx {
+
+namespace {
+
+// Deflate level of rewritten parts: the usual balance of size and speed.
+constexpr zip_uint32_t kCompressionLevel = 6;
+
+std::string ErrorText(zip_error_t* error) { return zip_error_strerror(error); }
+
+struct ArchiveCloser {
+    void operator()(zip_t* archive) const noexcept { zip_discard(archive); }
+};
+
+// Reads a whole source (a finished in-memory archive) into a string.
+std::string ReadSource(zip_source_t* source) {
+    if (zip_source_open(source) < 0) throw PackageError(ErrorText(zip_source_error(source)));
+    std::string out;
+    char buffer[1 << 16];
+    for (;;) {
+        const zip_int64_t n = zip_source_read(source, buffer, sizeof buffer);
+        if (n < 0) {
+            zip_source_close(source);
+            throw PackageError(ErrorText(zip_source_error(source)));
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    zip_source_close(source);
+    return out;
+}
+
+bool SameName(std::string_view a, std::string_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ZipPackage::ZipPackage(std::string bytes) : bytes_(std::move(bytes)) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &error);
+    if (!source) {
+        const std::string text = ErrorText(&error);
+        zip_error_fini(&error);
+        throw PackageError(text);
+    }
+    archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive_) {
+        zip_source_free(source);
+        const std::string text = ErrorText(&error);
+        zip_error_fini(&error);
+        throw PackageError(text);
+    }
+    zip_error_fini(&error);
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive_, static_cast<zip_uint64_t>(i), 0);
+        if (!name) {
+            zip_discard(archive_);
+            throw PackageError("an entry without a name");
+        }
+        names_.emplace_back(name);
+    }
+}
+
+ZipPackage::~ZipPackage() {
+    if (archive_) zip_discard(archive_);
+}
+
+std::optional<std::string> ZipPackage::Find(std::string_view name) const {
+    for (const std::string& entry : names_)
+        if (SameName(entry, name)) return entry;
+    return std::nullopt;
+}
+
+std::string ZipPackage::Read(std::string_view name, std::size_t limit) const {
+    const std::string entry(name);
+    const zip_int64_t index = zip_name_locate(archive_, entry.c_str(), ZIP_FL_NOCASE);
+    if (index < 0) throw PackageError("the part " + entry + " is missing");
+    zip_stat_t stat;
+    if (zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) < 0)
+        throw PackageError("the part " + entry + " cannot be read: " + ErrorText(zip_get_error(archive_)));
+    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > limit) throw PackageError("the part " + entry + " is too large");
+    zip_file_t* file = zip_fopen_index(archive_, static_cast<zip_uint64_t>(index), 0);
+    if (!file) throw PackageError("the part " + entry + " cannot be read: " + ErrorText(zip_get_error(archive_)));
+    std::string out;
+    if (stat.valid & ZIP_STAT_SIZE) out.reserve(static_cast<std::size_t>(stat.size));
+    char buffer[1 << 16];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+        if (n < 0) {
+            const std::string text = ErrorText(zip_file_get_error(file));
+            zip_fclose(file);
+            throw PackageError("the part " + entry + " is damaged: " + text);
+        }
+        if (n == 0) break;
+        if (out.size() + static_cast<std::size_t>(n) > limit) {
+            zip_fclose(file);
+            throw PackageError("the part " + entry + " is too large");
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+    zip_fclose(file);
+    return out;
+}
+
+std::string ZipPackage::Rewrite(const std::map<std::string, std::string>& replaced,
+                                const std::set<std::string>& removed) const {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!target) throw PackageError(ErrorText(&error));
+    std::unique_ptr<zip_source_t, decltype(&zip_source_free)> targetGuard(target, zip_source_free);
+    std::unique_ptr<zip_t, ArchiveCloser> out(zip_open_from_source(target, ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!out) throw PackageError(ErrorText(&error));
+    zip_error_fini(&error);
+    // The archive frees the target when it closes; the written bytes are read after that.
+    zip_source_keep(target);
+
+    auto failed = [&](const std::string& what) { return PackageError(what + ": " + ErrorText(zip_get_error(out.get()))); };
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        const std::string& name = names_[i];
+        if (removed.count(name)) continue;
+        zip_stat_t stat;
+        zip_stat_index(archive_, i, 0, &stat);
+        const auto content = replaced.find(name);
+        zip_source_t* source = content != replaced.end()
+                                   ? zip_source_buffer(out.get(), content->second.data(), content->second.size(), 0)
+                                   : zip_source_zip(out.get(), archive_, i, 0, 0, -1);
+        if (!source) throw failed("cannot copy " + name);
+        const zip_int64_t added = zip_file_add(out.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (added < 0) {
+            zip_source_free(source);
+            throw failed("cannot add " + name);
+        }
+        const auto at = static_cast<zip_uint64_t>(added);
+        if (content != replaced.end() && zip_set_file_compression(out.get(), at, ZIP_CM_DEFLATE, kCompressionLevel) < 0)
+            throw failed("cannot compress " + name);
+        if (stat.valid & ZIP_STAT_MTIME) zip_file_set_mtime(out.get(), at, stat.mtime, 0);
+    }
+    if (zip_close(out.get()) < 0) throw failed("cannot write the package");
+    out.release();
+    return ReadSource(target);
+}
+
+}  // namespace rtl::xlsx
