@@ -362,9 +362,16 @@ bool TPSCodeGen::MaterializeNil(TPSType* expected, TPSOperand& out) {
             return true;
         }
         case tcClass:
-        case tcInterface: {
+        case tcInterface:
+        case tcExtClass: {
+            std::uint32_t nilProc = 0;
+            if (target->BaseType != tcExtClass) {
+                nilProc = Compiler.NilImport(*target);
+            } else {
+                TPSExternalClass* hook = static_cast<TPSUndefinedClassType*>(target)->ExtClass;
+                if (!hook || !hook->SetNil(nilProc)) return Fail(ecTypeMismatch);
+            }
             auto temp = AllocTemp(target);
-            const std::uint32_t nilProc = Compiler.NilImport(*target);
             const std::size_t mark = Mark();
             auto reference = AllocPointerTemp(target);
             if (!EmitTwoOperands(opSetPointer, *reference, *temp)) return false;

@@ -10,14 +10,15 @@
 //   constant_expression.cpp  constant expressions and their folding
 //   builtin_declarations.cpp the declarations every compilation starts with
 //   host_interfaces.cpp      host interfaces
-//   host_classes.cpp         host classes (compatibility)
+//   host_classes.cpp         host classes: registration, member lookup, compatibility
 //   image_writer.cpp         writing the image from the registries
 //   values.h/.cpp            the value tree of expressions
 //   expressions.cpp          expression parsing, name resolution, postfix operations, folding
 //   expression_types.cpp     operator typing (BinaryResultType) and argument checks
 //   codegen.h/.cpp           operands, temporaries, materialisation, assignments, calls
 //   statements.cpp           statement parsing and lowering (ProcessBlock)
-//   member_imports.cpp       imports made for interface methods and nil assignments
+//   member_imports.cpp       imports made for class members, casts, interface methods and nil
+//                            assignments
 //   debug_writer.cpp         the debug data written beside the code
 // and helpers of their own: signature_reader (parameter lists and results of declarations),
 // literals (literal typing), constant_folding (compile-time arithmetic), constant_encoding
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "engine/compiler/compile_types.h"
+#include "engine/compiler/host_classes.h"
 #include "engine/compiler/host_interfaces.h"
 #include "engine/compiler/messages.h"
 #include "engine/compiler/tokenizer.h"
@@ -137,6 +139,13 @@ public:
     TPSVar* AddUsedVariableN(const AnsiString& name, const AnsiString& fType);
     TPSVar* AddUsedPtrVariable(const AnsiString& name, TPSType* fType);
     TPSVar* AddUsedPtrVariableN(const AnsiString& name, const AnsiString& fType);
+
+    // ---- host classes (host_classes.cpp) ----
+    // A class registered by class reference (named after the class) or by name; an existing
+    // class of that name is returned (AddClassN then takes the given ancestor).
+    TPSCompileTimeClass* AddClass(TPSCompileTimeClass* inheritsFrom, rtl::TClass aClass);
+    TPSCompileTimeClass* AddClassN(TPSCompileTimeClass* inheritsFrom, const AnsiString& aClass);
+    TPSCompileTimeClass* FindClass(const AnsiString& aClass);  // first registered wins; nullptr if none
 
     // ---- host interfaces (host_interfaces.cpp) ----
     TPSInterface* AddInterface(TPSInterface* inheritedFrom, const TGUID& guid, const AnsiString& name);
@@ -259,6 +268,13 @@ public:
     // The nil-assignment import of a class or interface type.
     std::uint32_t NilImport(TPSType& type);
     std::uint32_t InterfaceMethodImport(TPSInterfaceMethod& method);
+    // The import of a class method or constructor, and the read and write imports of a property.
+    std::uint32_t ClassMethodImport(TPSDelphiClassItemMethod& method);
+    std::uint32_t PropertyReadImport(TPSDelphiClassItemProperty& property);
+    std::uint32_t PropertyWriteImport(TPSDelphiClassItemProperty& property);
+    // The cast import of a source class or interface type ("class:+"), made with the target of
+    // the first cast compiled from it.
+    std::uint32_t CastImport(TPSType& source, TPSType& target);
 
     // ================= state =================
     TPSType* FAnyString = nullptr;
@@ -292,6 +308,7 @@ public:
     bool FOutputReady = false;
 
 private:
+    TPSCompileTimeClass* NewClass(TPSCompileTimeClass* inheritsFrom, const AnsiString& name, rtl::TClass hostClass);
     void CreateRegistries();
     void FreeRegistries();
     void OnParserErrorHandler(TPSParserErrorKind kind);

@@ -377,8 +377,11 @@ TPSValuePtr TPSExpressionReader::ReadAssigned() {
 TPSValuePtr TPSExpressionReader::ReadIdentifierValue(bool variableRequired) {
     const AnsiString name = p_.GetToken();
     const AnsiString originalName = p_.OriginalToken();
+    chain_ = PropertyChain();
     if (!variableRequired) {
+        withFailed_ = false;
         if (TPSValuePtr field = ReadWithField(name)) return field;
+        if (withFailed_) return nullptr;
     }
     if (name == "RESULT") return ReadResult(originalName);
 
@@ -429,12 +432,16 @@ TPSValuePtr TPSExpressionReader::ReadIdentifierValue(bool variableRequired) {
     return Error(ecUnknownIdentifier, originalName);
 }
 
-// A field of a record subject of an enclosing with statement, innermost first and, within one
-// statement, the last subject first. Members of class subjects are looked up by the class
-// member machinery, which has no members registered yet.
+// A field of a record subject or a member of a class subject of an enclosing with statement,
+// innermost first and, within one statement, the last subject first.
 TPSValuePtr TPSExpressionReader::ReadWithField(const AnsiString& name) {
     for (auto it = ctx_.WithSubjects.rbegin(); it != ctx_.WithSubjects.rend(); ++it) {
         TPSType* type = ResolveTypeLink(it->FType);
+        if (HasCode(type, tcClass)) {
+            TPSValuePtr member = ReadWithClassMember(*it, static_cast<TPSClassType&>(*type), name);
+            if (member || withFailed_) return member;
+            continue;
+        }
         if (!HasCode(type, tcRecord)) continue;
         auto& record = static_cast<TPSRecordType&>(*type);
         for (std::size_t i = 0; i < record.Fields.size(); ++i) {
@@ -511,9 +518,12 @@ TPSValuePtr TPSExpressionReader::ReadTypeUse(TPSType* type) {
         Next();
         TPSValuePtr operand = ReadExpression();
         if (!operand || !Expect(CSTI_CloseRound, ecCloseRoundExpected)) return nullptr;
-        // Conversions the target type accepts compile to a plain conversion. (Casts between two
-        // different class or interface types would call the class's cast import; the
-        // compile-time classes do not describe their members and casts yet.)
+        if (IsObjectCast(type, *operand)) return MakeObjectCast(type, std::move(operand), *start);
+        TPSType* source = ResolveTypeLink(ValueType(*operand));
+        if (type->BaseType == tcExtClass && HasCode(source, tcExtClass) && source != type) {
+            return MakeHookCast(type, std::move(operand), *start);
+        }
+        // Conversions the target type accepts compile to a plain conversion.
         if (!c_.TypesAssignable(type, ValueType(*operand), true)) return Error(ecTypeMismatch);
         auto cast = std::make_unique<TPSUnValueOp>();
         cast->CopyPosition(*start);
@@ -523,12 +533,9 @@ TPSValuePtr TPSExpressionReader::ReadTypeUse(TPSType* type) {
         return cast;
     }
     if (At(CSTI_Period)) {
+        if (type->BaseType == tcExtClass) return ReadHookClassFunction(type);
         if (type->BaseType != tcClass) return Error(ecClassTypeExpected);
-        Next();
-        if (!At(CSTI_Identifier)) return Error(ecIdentifierExpected);
-        // Constructors are found among the class's registered members; none are registered
-        // with the compile-time classes yet.
-        return Error(ecUnknownIdentifier, p_.GetToken());
+        return ReadConstructor(type);
     }
     TPSValuePtr value = NewConstant(c_.AnonymousBaseType(tcTypeRef));
     value->CopyPosition(*start);
@@ -571,11 +578,10 @@ bool TPSExpressionReader::ApplyPostfix(TPSValuePtr& value, bool allowAssign) {
             } else if (HasCode(type, tcVariant)) {
                 if (!ReadDynamicInvoke(value, static_cast<TPSVariantType&>(*type), allowAssign)) return false;
             } else if (HasCode(type, tcClass)) {
-                // Members of host classes are found among the class's registered members; none
-                // are registered with the compile-time classes yet.
-                Next();
-                if (!At(CSTI_Identifier)) return Failed(ecIdentifierExpected);
-                return Failed(ecUnknownIdentifier, p_.GetToken());
+                if (As<TPSValueVar>(value.get())) StartPropertyChain(*value);
+                if (!ReadClassMember(value, static_cast<TPSClassType&>(*type), allowAssign)) return false;
+            } else if (HasCode(type, tcExtClass)) {
+                if (!ReadHookMember(value, static_cast<TPSUndefinedClassType&>(*type))) return false;
             } else {
                 return Failed(ecSemicolonExpected);
             }
@@ -587,7 +593,8 @@ bool TPSExpressionReader::ApplyPostfix(TPSValuePtr& value, bool allowAssign) {
                        HasCode(type, tcVariant)) {
                 if (!ReadStringIndex(value, *type, allowAssign)) return false;
             } else if (HasCode(type, tcClass)) {
-                return Failed(ecPeriodExpected);  // no default property
+                if (As<TPSValueVar>(value.get())) StartPropertyChain(*value);
+                if (!ReadDefaultProperty(value, static_cast<TPSClassType&>(*type), allowAssign)) return false;
             } else {
                 return Failed(ecSemicolonExpected);
             }

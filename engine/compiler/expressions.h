@@ -89,6 +89,26 @@ private:
     bool ReadIndexExpression(TPSValuePtr& index);
     bool ReadArguments(TPSPasToken closing, std::vector<TPSValuePtr>& arguments);
 
+    // ---- host class members (class_members.cpp) ----
+    bool ReadClassMember(TPSValuePtr& value, TPSClassType& type, bool allowAssign);
+    bool ReadNamedClassMember(TPSValuePtr& value, TPSClassType& type, bool allowAssign);
+    bool ReadDefaultProperty(TPSValuePtr& value, TPSClassType& type, bool allowAssign);
+    bool ReadPropertyAccess(TPSValuePtr& value, TPSDelphiClassItemProperty& property, bool allowAssign,
+                            const AnsiString& useText, std::uint32_t usePos);
+    TPSValuePtr ReadWithClassMember(const TPSWithSubject& subject, TPSClassType& type, const AnsiString& name);
+    TPSValuePtr ReadConstructor(TPSType* type);
+    bool IsObjectCast(TPSType* target, const TPSValue& operand) const;
+    TPSValuePtr MakeObjectCast(TPSType* target, TPSValuePtr operand, const TPSValue& at);
+    TPSValuePtr ReadHookClassFunction(TPSType* type);
+    bool ReadHookMember(TPSValuePtr& value, TPSUndefinedClassType& type);
+    TPSValuePtr MakeHookCast(TPSType* target, TPSValuePtr operand, const TPSValue& at);
+    // The u32 constant holding a type's number in the image (the type is marked used).
+    TPSValuePtr TypeNumberConstant(TPSType* type);
+    // Property reads and writes on a class-typed variable are announced through OnUseVariable
+    // with the property names so far; the chain starts at the variable.
+    void StartPropertyChain(const TPSValue& value);
+    void NotePropertyUse(const AnsiString& name, std::uint32_t pos);
+
     // ---- helpers ----
     bool Fold(TPSValuePtr& value);
     bool FoldUnaryNode(TPSValuePtr& value);
@@ -114,6 +134,16 @@ private:
     TPSPascalCompiler& c_;
     TPSPascalParser& p_;
     bool allowAssign_ = false;
+
+    struct PropertyChain {
+        bool Active = false;
+        TPSVariableType Kind = ivtGlobal;
+        std::uint32_t Number = 0;
+        AnsiString Text;
+    };
+    PropertyChain chain_;
+    // Set when a member of a class with subject was found but could not be read (reported).
+    bool withFailed_ = false;
 };
 
 }  // namespace ps

@@ -26,8 +26,12 @@ bool ObjectTypesAssignable(TPSType* dest, TPSType* source) {
         TPSInterface* intf = static_cast<TPSInterfaceType*>(dest)->Intf;
         return intf && intf->IsCompatibleWith(source);
     }
-    // Two hook classes are compatible when the destination's hook object says so. No hook class
-    // is part of this tool's registrations, so there is no hook object to ask.
+    // Two hook classes are compatible when the destination's hook object says so.
+    if (d == tcExtClass && s == tcExtClass) {
+        TPSExternalClass* hook = static_cast<TPSUndefinedClassType*>(dest)->ExtClass;
+        TPSExternalClass* other = static_cast<TPSUndefinedClassType*>(source)->ExtClass;
+        return dest == source || (hook && other && hook->IsCompatibleWith(other));
+    }
     return false;
 }
 

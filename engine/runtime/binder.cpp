@@ -1,6 +1,7 @@
 // The non-template parts of the binder: the call-shape check, reading values of the host-visible
 // kinds (Variants, arrays, sets, plain records, array of const) and registration.
 #include "engine/runtime/binder.h"
+#include "engine/runtime/class_bindings.h"
 
 #include <cstring>
 
@@ -23,6 +24,12 @@ bool ShapeMatches(const rtl::AnsiString& decl, bool hasResult, std::span<const b
         if ((bytes[k + 1] != 0) != byReference[k]) return false;
     }
     return true;
+}
+
+rtl::AnsiString PlainShape(bool hasResult, std::size_t params) {
+    rtl::AnsiString shape(params + 1, '\0');
+    if (hasResult) shape.unique()[0] = 1;
+    return shape;
 }
 
 ScriptValue ParameterValue(TPSStack& stack, std::int64_t itemNo) {

@@ -1,7 +1,7 @@
 // How the runtime asks host objects about their classes and interfaces. Object references
-// (tcClass values) are opaque to the runtime; the object model installs these hooks. Without
-// them, class tests and casts of non-nil objects fail with a type mismatch and objects give
-// no interfaces.
+// (tcClass values) are opaque to the interpreter; by default the hooks treat them as
+// rtl::TObject instances (class metadata, GetInterface). Without hooks, class tests and casts
+// of non-nil objects fail with a type mismatch and objects give no interfaces.
 #pragma once
 
 #include <string_view>

@@ -777,9 +777,10 @@ TEST_F(Interpreter, ClassTestsAndCastsAskTheObjectModel) {
     ASSERT_TRUE(LoadImage());
     FakeObject object{"TDERIVED", "TBASE"};
     StoreRef(test::Global(exec, obj).Data(), &object);
+    const auto previous = ObjectHooks().InheritsFrom;
     ObjectHooks().InheritsFrom = FakeInheritsFrom;
     const bool ran = exec.RunScript();
-    ObjectHooks().InheritsFrom = nullptr;
+    ObjectHooks().InheritsFrom = previous;
     EXPECT_FALSE(ran);
     EXPECT_EQ(exec.ExceptionCode(), ErTypeMismatch) << "the cast to an unrelated class fails";
     EXPECT_EQ(test::GlobalInt(exec, isBase), 1);
@@ -843,12 +844,13 @@ TEST_F(Interpreter, InterfacesAreCountedAndBecomeVariants) {
     ASSERT_TRUE(LoadImage());
     CountedDispatch intf;
     objectInterface = &intf;
+    const auto previous = ObjectHooks().GetInterface;
     ObjectHooks().GetInterface = FakeGetInterface;
     intf.AddRef();
     StoreRef(test::Global(exec, a).Data(), static_cast<rtl::IUnknown*>(&intf));
     StoreRef(test::Global(exec, obj).Data(), &intf);
     const bool ran = exec.RunScript();
-    ObjectHooks().GetInterface = nullptr;
+    ObjectHooks().GetInterface = previous;
     ASSERT_TRUE(ran) << ErrorString();
     EXPECT_EQ(test::GlobalInt(exec, same), 1);
     VariantAt variant(test::Global(exec, v).Data());
