@@ -1,6 +1,8 @@
 // Joining and splitting delimited texts (see delimited_text.h for the rules).
 #include "platform/classes/delimited_text.h"
 
+#include <string>
+
 namespace rtl {
 
 namespace {
@@ -17,7 +19,7 @@ bool needsQuotes(std::u16string_view line, char16_t delimiter, char16_t quote, b
 // Reads a quoted field starting at text[pos] (the opening quote); pos ends after the closing
 // quote, or at the end when there is none.
 UnicodeString readQuoted(std::u16string_view text, std::size_t& pos, char16_t quote) {
-    UnicodeString field;
+    std::u16string field;
     ++pos;
     while (pos < text.size()) {
         const char16_t c = text[pos++];
@@ -32,13 +34,22 @@ UnicodeString readQuoted(std::u16string_view text, std::size_t& pos, char16_t qu
         }
         break;
     }
-    return field;
+    return UnicodeString(field);
 }
 
 // Blanks are skipped in the loose form only.
 void skipBlanks(std::u16string_view text, std::size_t& pos, bool strict) noexcept {
     if (strict) return;
     while (pos < text.size() && isBlank(text[pos])) ++pos;
+}
+
+void appendQuoted(std::u16string& out, std::u16string_view text, char16_t quote) {
+    out += quote;
+    for (char16_t c : text) {
+        out += c;
+        if (c == quote) out += quote;
+    }
+    out += quote;
 }
 
 // Where an unquoted field ends: at a delimiter, the end, and in the loose form a blank.
@@ -49,30 +60,25 @@ bool endsField(char16_t c, char16_t delimiter, bool strict) noexcept {
 }  // namespace
 
 UnicodeString QuotedText(std::u16string_view text, char16_t quote) {
-    UnicodeString result;
-    result += quote;
-    for (char16_t c : text) {
-        result += c;
-        if (c == quote) result += quote;
-    }
-    result += quote;
-    return result;
+    std::u16string result;
+    appendQuoted(result, text, quote);
+    return UnicodeString(result);
 }
 
 UnicodeString JoinDelimitedText(std::span<const UnicodeString> lines, char16_t delimiter, char16_t quote,
                                 bool strict) {
     if (lines.size() == 1 && lines[0].empty()) return QuotedText(u"", quote);
-    UnicodeString result;
+    std::u16string result;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) result += delimiter;
         const std::u16string_view line = lines[i].view();
         if (needsQuotes(line, delimiter, quote, strict)) {
-            result += QuotedText(line, quote);
+            appendQuoted(result, line, quote);
         } else {
             result += line;
         }
     }
-    return result;
+    return UnicodeString(result);
 }
 
 std::vector<UnicodeString> SplitDelimitedText(std::u16string_view text, char16_t delimiter, char16_t quote,

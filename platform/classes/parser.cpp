@@ -34,9 +34,7 @@ TClass TParser::StaticClass() {
 TParser::TParser(TStream* stream) {
     if (!stream) throw EParserError("Stream expected");
     origin_ = stream->Position();
-    const std::int64_t size = stream->Size() - origin_;
-    text_.resize(static_cast<std::size_t>(size > 0 ? size : 0));
-    text_.resize(static_cast<std::size_t>(stream->Read(text_.data(), static_cast<std::int64_t>(text_.size()))));
+    text_ = stream->ReadToEnd();
     NextToken();
 }
 

@@ -54,6 +54,19 @@ std::int64_t TStream::CopyFrom(TStream* source, std::int64_t count) {
     return count;
 }
 
+std::string TStream::ReadToEnd() {
+    std::string bytes;
+    std::size_t used = 0;
+    while (true) {
+        bytes.resize(used + static_cast<std::size_t>(kCopyChunk));
+        const std::int64_t n = Read(bytes.data() + used, kCopyChunk);
+        if (n <= 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    bytes.resize(used);
+    return bytes;
+}
+
 std::int64_t TStream::Size() {
     const std::int64_t position = Seek(0, soFromCurrent);
     const std::int64_t size = Seek(0, soFromEnd);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/exceptions.h"
@@ -59,6 +60,9 @@ public:
     // Copies `count` bytes of `source` from its position on; a count of 0 copies the whole
     // source from its start. Returns the count copied; EReadError when the source has fewer.
     std::int64_t CopyFrom(TStream* source, std::int64_t count);
+    // The bytes from the position to the end (read until nothing more comes, so streams that
+    // cannot tell their size work too).
+    std::string ReadToEnd();
 
     std::int64_t Position() { return Seek(0, soFromCurrent); }
     void SetPosition(std::int64_t position) { Seek(position, soFromBeginning); }

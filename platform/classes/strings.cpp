@@ -234,13 +234,13 @@ void TStrings::replaceLines(const std::vector<UnicodeString>& lines) {
 }
 
 UnicodeString TStrings::Text() const {
-    UnicodeString text;
+    std::u16string text;
     const int count = Count();
     for (int i = 0; i < count; ++i) {
-        text += Get(i);
+        text += Get(i).view();
         text += kCrLf;
     }
-    return text;
+    return UnicodeString(text);
 }
 
 void TStrings::SetText(const UnicodeString& text) { replaceLines(SplitLines(text.view())); }
@@ -334,12 +334,7 @@ void TStrings::SaveToFile(const UnicodeString& fileName) const {
 }
 
 void TStrings::LoadFromStream(TStream* stream) {
-    if (!stream) return;
-    const std::int64_t remaining = stream->Size() - stream->Position();
-    std::string bytes(static_cast<std::size_t>(remaining > 0 ? remaining : 0), '\0');
-    const std::int64_t read = stream->Read(bytes.data(), static_cast<std::int64_t>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(read));
-    assignEncoded(bytes);
+    if (stream) assignEncoded(stream->ReadToEnd());
 }
 
 void TStrings::SaveToStream(TStream* stream) const {

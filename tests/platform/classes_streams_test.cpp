@@ -14,6 +14,7 @@
 
 #include "platform/classes/parser.h"
 #include "platform/classes/resources.h"
+#include "platform/classes/strings.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 
@@ -219,8 +220,21 @@ TEST(HandleStream, WorksOnADescriptorItDoesNotClose) {
     char buffer[4];
     reader.ReadBuffer(buffer, 4);
     EXPECT_EQ(std::string(buffer, 4), "pipe");
-    EXPECT_EQ(::close(fds[0]), 0);  // still open: the streams left them alone
-    EXPECT_EQ(::close(fds[1]), 0);
+    EXPECT_EQ(::close(fds[1]), 0);  // still open: the streams left it alone
+    EXPECT_EQ(::close(fds[0]), 0);
+}
+
+TEST(HandleStream, StringListsReadStreamsThatCannotTellTheirSize) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    THandleStream writer(fds[1]);
+    writer.WriteBuffer("one\r\ntwo\n", 9);
+    ::close(fds[1]);
+    THandleStream reader(fds[0]);
+    TStringList list;
+    list.LoadFromStream(&reader);
+    ::close(fds[0]);
+    EXPECT_EQ(list.CommaText().str(), u"one,two");
 }
 
 // ---- The token reader ----
