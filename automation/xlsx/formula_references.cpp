@@ -178,10 +178,11 @@ std::string ShiftRelativeReferences(std::string_view formula, std::int32_t rows,
     return RewriteReferences(formula, [&](const FormulaReference& ref) -> std::optional<std::string> {
         FormulaReference moved = ref;
         for (ReferenceCorner* c : {&moved.First, &moved.Last}) {
-            if (c->Row && !c->RowAbsolute) c->Row += rows;
-            if (c->Column && !c->ColumnAbsolute) c->Column += columns;
-            if ((c->Row && (c->Row < 1 || c->Row > kMaxRows)) ||
-                (c->Column && (c->Column < 1 || c->Column > kMaxColumns)))
+            const bool hasRow = c->Row != 0, hasColumn = c->Column != 0;
+            if (hasRow && !c->RowAbsolute) c->Row += rows;
+            if (hasColumn && !c->ColumnAbsolute) c->Column += columns;
+            if ((hasRow && (c->Row < 1 || c->Row > kMaxRows)) ||
+                (hasColumn && (c->Column < 1 || c->Column > kMaxColumns)))
                 return std::string("#REF!");
         }
         std::string text = CornerText(moved.First);
