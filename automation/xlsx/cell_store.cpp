@@ -27,6 +27,7 @@ StoredCell& CellStore::Obtain(std::uint32_t row, std::uint32_t column) {
     if (c != cells.end() && c->Column == column) return *c;
     StoredCell cell;
     cell.Column = static_cast<std::uint16_t>(column);
+    r.CellAdded = true;
     return *cells.insert(c, cell);
 }
 

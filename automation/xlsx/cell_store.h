@@ -31,6 +31,7 @@ struct StoredRow {
     std::uint32_t ContentEnd = 0;    // where the end tag starts (ContentBegin for <row/>)
     bool ImplicitNumber = false;     // the markup has no r attribute
     bool Changed = false;            // a cell was written or added
+    bool CellAdded = false;          // a cell the part did not have was added
     std::vector<StoredCell> Cells;   // by column
 
     bool Loaded() const noexcept { return Length != 0; }

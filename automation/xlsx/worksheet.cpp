@@ -290,10 +290,18 @@ std::optional<CellArea> Worksheet::UsedArea() const {
 std::vector<Worksheet::Splice> Worksheet::HeadSplices() const {
     std::vector<Splice> splices;
     if (cellsChanged_ && dimension_) {
-        const std::optional<CellArea> used = UsedArea();
-        const std::string text = used ? AreaName(*used) : "A1";
-        if (std::string_view(xml_).substr(dimension_->Offset, dimension_->Length) != text)
-            splices.push_back({dimension_->Offset, dimension_->Length, text});
+        // The dimension grows to take in new cells; it never shrinks (it may cover merged
+        // cells and formats that have no cell).
+        const std::string_view written = std::string_view(xml_).substr(dimension_->Offset, dimension_->Length);
+        std::optional<CellArea> used = UsedArea();
+        CellArea declared;
+        if (used && ParseArea(written, declared)) {
+            used->Top = std::min(used->Top, declared.Top);
+            used->Left = std::min(used->Left, declared.Left);
+            used->Bottom = std::max(used->Bottom, declared.Bottom);
+            used->Right = std::max(used->Right, declared.Right);
+        }
+        if (used && written != AreaName(*used)) splices.push_back({dimension_->Offset, dimension_->Length, AreaName(*used)});
     }
     if (selected_ != selectedAsRead_) {
         if (tabSelected_) splices.push_back({tabSelected_->Offset, tabSelected_->Length, selected_ ? "1" : "0"});
@@ -343,7 +351,9 @@ void Worksheet::AppendRow(std::string& out, std::uint32_t number, const StoredRo
     }
     const std::size_t mark = out.size();
     const bool selfClosing = row.Loaded() && row.ContentBegin == row.Offset + row.Length;
-    if (row.Loaded()) {
+    if (row.Loaded() && !row.CellAdded && !row.ImplicitNumber) {
+        out.append(xml.substr(row.Offset, row.ContentBegin - row.Offset));
+    } else if (row.Loaded()) {
         // The row's own start tag, without the span of columns (which may no longer hold).
         const std::string_view tag = xml.substr(row.Offset, row.ContentBegin - row.Offset);
         const std::size_t nameEnd = TagNameEnd(tag);

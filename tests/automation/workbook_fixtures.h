@@ -17,6 +17,7 @@
 #include "automation/ole_calls.h"
 #include "automation/ole_registry.h"
 #include "platform/codepage.h"
+#include "platform/exceptions.h"
 #include "platform/variant.h"
 #include "platform/wide_string.h"
 
