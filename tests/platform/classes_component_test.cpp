@@ -107,7 +107,8 @@ TEST(Component, NameAndTagArePublished) {
     std::unique_ptr<TComponent> owner(new TComponent(nullptr));
     TObject* made = TComponent::StaticClass()->Create(owner.get());
     EXPECT_EQ(owner->Components(0), made);
-    EXPECT_THROW(TComponent::StaticClass()->Create(new TObject()), EInvalidCast);
+    TObject notAComponent;
+    EXPECT_THROW(TComponent::StaticClass()->Create(&notAComponent), EInvalidCast);
 }
 
 TEST(Component, IndexesAndInsertion) {
