@@ -424,6 +424,8 @@ void WorkbookDocument::Save(const std::string& path) {
     char resolved[PATH_MAX];
     if (!path.empty() && realpath(target.c_str(), resolved)) target = resolved;
     if (access(target.c_str(), F_OK) == 0 && !IsWritable(target)) fail("the file is read-only");
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    if (access(folder.c_str(), F_OK) == 0 && !IsWritable(folder)) fail("the folder \"" + folder + "\" is read-only");
     std::map<std::string, std::string> replaced;
     std::string bytes = BuildPackage(replaced);
     try {
