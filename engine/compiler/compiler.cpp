@@ -160,6 +160,7 @@ bool TPSPascalCompiler::CallOnUses(const AnsiString& upperName) {
 }
 
 bool TPSPascalCompiler::Compile(const AnsiString& s) {
+    if (FProcsPresent) return CompileUsedUnit(s);
     FWithCount = -1;
     FUnitName.clear();
     FCurrUsedTypeNo = 0;
@@ -184,6 +185,20 @@ bool TPSPascalCompiler::Compile(const AnsiString& s) {
     if (!CallOnUses("SYSTEM")) return false;
     if (!ProcessSections()) return false;
     return FinishCompilation();
+}
+
+// A unit's text compiled while a compilation runs (its uses clause names the unit): its
+// declarations join the running compilation, then scanning continues after the unit's name.
+bool TPSPascalCompiler::CompileUsedUnit(const AnsiString& s) {
+    const TPSPascalParser::ScanState outer = FParser.SaveState();
+    const bool isUnit = FIsUnit;
+    const AnsiString unitName = FUnitName;
+    FParser.SetText(s);
+    const bool ok = ProcessSections();
+    FParser.RestoreState(outer);
+    FIsUnit = isUnit;
+    FUnitName = unitName;
+    return ok;
 }
 
 bool TPSPascalCompiler::FinishCompilation() {

@@ -87,6 +87,8 @@ public:
     TPSPascalCompiler& operator=(const TPSPascalCompiler&) = delete;
 
     // ---- lifecycle and results (compiler.cpp) ----
+    // Compiles a script. Called while a compilation runs (from the unit hook), it compiles a
+    // unit's text into the running compilation instead.
     bool Compile(const AnsiString& s);
     bool GetOutput(AnsiString& s) const;
     bool GetDebugOutput(AnsiString& s) const;
@@ -313,6 +315,7 @@ private:
     void FreeRegistries();
     void OnParserErrorHandler(TPSParserErrorKind kind);
     bool FinishCompilation();
+    bool CompileUsedUnit(const AnsiString& s);
 };
 
 }  // namespace ps

@@ -168,6 +168,34 @@ public:
     bool EnableWhitespaces() const noexcept { return FEnableWhitespaces; }
     void SetEnableWhitespaces(bool enable) noexcept { FEnableWhitespaces = enable; }
 
+    // The scanning position with the current token, to come back to after scanning another
+    // text (a unit compiled while the uses clause that names it is being read).
+    struct ScanState {
+        rtl::AnsiString Data;
+        const char* Text = nullptr;
+        std::uint32_t LastEnterPos = 0;
+        std::uint32_t Row = 0;
+        std::uint32_t RealPosition = 0;
+        std::uint32_t TokenLength = 0;
+        TPSPasToken TokenId = CSTI_EOF;
+        rtl::AnsiString Token;
+        rtl::AnsiString OriginalToken;
+    };
+    ScanState SaveState() const {
+        return {FData, FText, FLastEnterPos, FRow, FRealPosition, FTokenLength, FTokenId, FToken, FOriginalToken};
+    }
+    void RestoreState(const ScanState& state) {
+        FData = state.Data;
+        FText = state.Text;
+        FLastEnterPos = state.LastEnterPos;
+        FRow = state.Row;
+        FRealPosition = state.RealPosition;
+        FTokenLength = state.TokenLength;
+        FTokenId = state.TokenId;
+        FToken = state.Token;
+        FOriginalToken = state.OriginalToken;
+    }
+
     const TPSParserErrorEvent& OnParserError() const noexcept { return FParserError; }
     void SetOnParserError(TPSParserErrorEvent handler) { FParserError = std::move(handler); }
 

@@ -400,6 +400,35 @@ bool InvokeFromStack(const rtl::AnsiString& decl, TPSStack& stack, Call&& call, 
     return true;
 }
 
+// The call shape a C++ function, member function or captureless lambda takes: the result
+// byte (1 when it returns a value), then one byte per parameter (1 when by reference).
+template <typename R, typename... Args>
+rtl::AnsiString ShapeOfSignature() {
+    rtl::AnsiString shape(sizeof...(Args) + 1, '\0');
+    char* bytes = shape.unique();
+    bytes[0] = std::is_void_v<R> ? 0 : 1;
+    std::size_t k = 1;
+    ((bytes[k++] = IsByReference<Args> ? 1 : 0), ...);
+    return shape;
+}
+template <typename R, typename... Args>
+rtl::AnsiString ShapeOf(R (*)(Args...)) {
+    return ShapeOfSignature<R, Args...>();
+}
+template <typename Obj, typename R, typename... Args>
+rtl::AnsiString ShapeOf(R (Obj::*)(Args...)) {
+    return ShapeOfSignature<R, Args...>();
+}
+template <typename Obj, typename R, typename... Args>
+rtl::AnsiString ShapeOf(R (Obj::*)(Args...) const) {
+    return ShapeOfSignature<R, Args...>();
+}
+template <typename Lambda>
+    requires std::is_class_v<Lambda> && requires(Lambda lambda) { +lambda; }
+rtl::AnsiString ShapeOf(Lambda lambda) {
+    return ShapeOf(+lambda);
+}
+
 // What a registration's Ext1 points at.
 struct NativeBinding {
     TPSCallingConvention CallingConvention = cdRegister;
