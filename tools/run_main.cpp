@@ -5,10 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/compiler/compiler.h"
-#include "engine/runtime/binder.h"
-#include "engine/runtime/debug_exec.h"
-#include "engine/runtime/errors.h"
+#include "engine/component/run_script.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "tools/script_file.h"
@@ -61,30 +58,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
     return !options.scriptPath.empty();
 }
 
-void PrintReport(const std::vector<std::string>& lines) {
+void PrintReport(const std::vector<rtl::AnsiString>& lines) {
     for (const auto& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
-}
-
-std::vector<std::string> CompileReport(const ps::TPSPascalCompiler& compiler) {
-    std::vector<std::string> lines{"Compile error(s):"};
-    for (std::size_t i = 0; i < compiler.MsgCount(); ++i) lines.push_back(compiler.Msg(i)->MessageToString().str());
-    return lines;
-}
-
-std::vector<std::string> RuntimeReport(const ps::TPSDebugExec& exec, const std::vector<rtl::UnicodeString>& script) {
-    std::uint32_t pos = 0, row = 0, col = 0;
-    rtl::AnsiString fileName;
-    if (!exec.TranslatePositionEx(exec.ExceptionProcNo(), exec.ExceptionPos(), pos, row, col, fileName)) {
-        row = 0;
-        col = 0;
-    }
-    rtl::AnsiString text = ps::ErrorText(exec.ExceptionCode(), exec.ExceptionString().view());
-    std::string where = text.str() + " at line " + std::to_string(row) + ", column " + std::to_string(col) +
-                        ", bytecode(" + std::to_string(exec.ExceptionProcNo()) + ":" +
-                        std::to_string(exec.ExceptionPos()) + ")";
-    // Without a translatable position there is no source line to show.
-    std::string source = row >= 1 && row <= script.size() ? rtl::Utf16ToUtf8(script[row - 1].view()) : "";
-    return {"Runtime error", where, "::" + source};
 }
 
 // OutputDebugString(s: string): prints the text as one line when output is shown.
@@ -120,42 +95,31 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    ps::TPSPascalCompiler compiler;
-    compiler.OnUses = [](ps::TPSPascalCompiler& c, const rtl::AnsiString& unit) {
-        if (unit == "SYSTEM") {
-            c.AddDelphiFunction("procedure OutputDebugString(s: string)");
-            return true;
-        }
-        c.MakeError("", ps::ecUnknownIdentifier, "");
-        return false;
+    ps::TPSScript component;
+    for (const rtl::UnicodeString& line : script.lines) component.Script().Add(line);
+    component.OnCompile = [](ps::TPSScript* sender) {
+        sender->AddFunction(&OutputDebugStringLine, "procedure OutputDebugString(s: string)");
     };
-    if (!compiler.Compile(script.text)) {
-        PrintReport(CompileReport(compiler));
+    // A script that the runtime cannot bind fails to load within Compile: the compile report
+    // then lists only the hints and warnings the compiler produced.
+    const ps::TPSRunResult compiled = ps::CompileAndRun(component, true);
+    if (compiled.Outcome != ps::TPSRunOutcome::Succeeded) {
+        PrintReport(compiled.Report);
         return 1;
     }
     rtl::AnsiString image, debugData;
-    compiler.GetOutput(image);
-    compiler.GetDebugOutput(debugData);
+    component.Comp().GetOutput(image);
+    component.Comp().GetDebugOutput(debugData);
     if ((!options.imagePath.empty() && !tav::WriteBytes(options.imagePath, image.view())) ||
         (!options.debugDataPath.empty() && !tav::WriteBytes(options.debugDataPath, debugData.view()))) {
         std::fprintf(stderr, "tavrin-run: cannot write the output file\n");
         return 2;
     }
     if (options.compileOnly) return 0;
-
-    ps::TPSDebugExec exec;
-    ps::RegisterDelphiFunction(exec, "OUTPUTDEBUGSTRING", &OutputDebugStringLine, ps::cdRegister);
-    if (!exec.LoadData(image.view())) {
-        // A script that the runtime cannot bind fails to load: the compile report then lists
-        // only the hints and warnings the compiler produced.
-        PrintReport(CompileReport(compiler));
-        return 1;
-    }
-    exec.LoadDebugData(debugData.view());
-    bool ok = exec.RunScript();
+    const bool ran = component.Execute();
     std::fflush(stdout);
-    if (!ok || exec.ExceptionCode() != ps::ErNoError) {
-        PrintReport(RuntimeReport(exec, script.lines));
+    if (!ran) {
+        PrintReport(ps::RuntimeReport(component));
         return 1;
     }
     return 0;
