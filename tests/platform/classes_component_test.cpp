@@ -356,7 +356,7 @@ TEST(Collection, AssignCopiesItemsAndUpdatesAreAnnouncedOnce) {
     TCollection plain(TCollectionItem::StaticClass());
     plain.Add();
     EXPECT_THROW(target.SetItems(0, plain.Items(0)), EConvertError);  // a plain item cannot be copied
-    EXPECT_THROW(TCollection(TComponent::StaticClass()), EInvalidCast);
+    EXPECT_THROW(TCollection{TComponent::StaticClass()}, EInvalidCast);
 }
 
 }  // namespace
