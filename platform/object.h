@@ -69,6 +69,7 @@ struct TPropInfo {
     TTypeKind Kind = TTypeKind::tkUnknown;
     AnsiString TypeName;       // the script type name of the property's type
     std::uint32_t SetSize = 0;  // bytes of a set value
+    std::vector<AnsiString> EnumNames;  // an enumeration's value names, by ordinal
 
     std::function<std::int64_t(TObject&)> GetOrd;
     std::function<void(TObject&, std::int64_t)> SetOrd;
