@@ -33,10 +33,15 @@ BUILD_DIR = os.path.join(ROOT, "build", "release")
 sys.path.insert(0, os.path.join(BENCH_DIR, "compile"))
 sys.dont_write_bytecode = True  # keep bench/compile free of __pycache__
 import generate  # noqa: E402  (bench/compile/generate.py)
+sys.path.insert(0, os.path.join(BENCH_DIR, "csv"))
+import csv_table  # noqa: E402  (bench/csv/csv_table.py)
 
 WORKLOADS = ["fib", "loops", "sieve", "strings", "mandelbrot", "records", "quicksort",
              "calls", "variants"]
 COMPILE = "compile"
+# Workloads of the product's libraries (C++ drivers against Python only): their ratios stay out
+# of the engine's geometric means.
+LIBRARY_WORKLOADS = [csv_table.NAME]
 LANGUAGES = ["ours", "lua", "python"]
 LANGUAGE_TITLES = {"ours": "ours", "lua": "Lua", "python": "Python"}
 DEFAULT_RUNS = 5
@@ -151,11 +156,14 @@ class Benchmark:
         self.mismatch = False
 
 
-def make_benchmarks(names, tavrin_run, scratch_dir):
+def make_benchmarks(names, tavrin_run, scratch_dir, build):
     languages = [lang for lang in LANGUAGES if lang != "ours" or tavrin_run]
     benchmarks = []
     for name in names:
-        if name == COMPILE:
+        if name == csv_table.NAME:
+            commands = csv_table.commands(ROOT, BUILD_DIR, scratch_dir, skip_build=not build)
+            benchmarks.append(Benchmark(name, commands, has_checksum=True))
+        elif name == COMPILE:
             sources = generate.write_sources(scratch_dir)
             commands = {lang: compile_command(lang, sources, tavrin_run) for lang in languages}
             benchmarks.append(Benchmark(name, commands, has_checksum=False, cwd=scratch_dir))
@@ -309,9 +317,10 @@ def table(rows, use_wall):
         values += [cell(row.ratio("lua"), ".2f"), cell(row.ratio("python"), ".2f")]
         values += [cell(row.peak_mb.get(lang), ".1f", lang in row.failed) for lang in LANGUAGES]
         lines.append("| " + " | ".join(values) + " |")
+    engine_rows = [r for r in rows if r.name not in LIBRARY_WORKLOADS]
     means = ["geometric mean", "", "", "",
-             cell(geometric_mean([r.ratio("lua") for r in rows]), ".2f"),
-             cell(geometric_mean([r.ratio("python") for r in rows]), ".2f"), "", "", ""]
+             cell(geometric_mean([r.ratio("lua") for r in engine_rows]), ".2f"),
+             cell(geometric_mean([r.ratio("python") for r in engine_rows]), ".2f"), "", "", ""]
     lines.append("| " + " | ".join(means) + " |")
     return "\n".join(lines)
 
@@ -363,7 +372,7 @@ def parse_arguments(argv):
                         help="timed runs of every program (default %(default)s)")
     parser.add_argument("--only", action="append", metavar="NAME",
                         help="run only this workload (may be repeated or comma-separated); "
-                             "names: " + ", ".join(WORKLOADS + [COMPILE]))
+                             "names: " + ", ".join(WORKLOADS + [COMPILE] + LIBRARY_WORKLOADS))
     parser.add_argument("--quick", action="store_true",
                         help="run every program once: the checking run is the only sample")
     parser.add_argument("--wall", action="store_true",
@@ -377,7 +386,7 @@ def parse_arguments(argv):
     args = parser.parse_args(argv)
     if args.runs < 1:
         parser.error("--runs must be at least 1")
-    names = WORKLOADS + [COMPILE]
+    names = WORKLOADS + [COMPILE] + LIBRARY_WORKLOADS
     if args.only:
         wanted = [n.strip() for item in args.only for n in item.split(",") if n.strip()]
         unknown = [n for n in wanted if n not in names]
@@ -418,7 +427,7 @@ def main(argv):
     else:
         facts.append(f"tavrin-run: {display_path(tavrin_run)}")
     with tempfile.TemporaryDirectory(prefix="tavrin-bench-") as scratch:
-        benchmarks = make_benchmarks(args.names, tavrin_run, scratch)
+        benchmarks = make_benchmarks(args.names, tavrin_run, scratch, build=not args.no_build)
         for benchmark in benchmarks:
             check(benchmark, keep_as_sample=args.quick)
         if not args.quick:

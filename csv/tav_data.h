@@ -52,10 +52,10 @@ public:
     ~TtavData() override;
 
     // Rows (the header line included) and column names.
-    int RowCount() const noexcept { return FFields.RowCount(); }
-    int HeaderCount() const noexcept { return static_cast<int>(FHeaders.size()); }
-    bool HasHeaderRow() const noexcept { return FHasHeaderRow; }
-    char16_t FieldDelimiter() const noexcept { return FFieldDelimiter; }
+    int RowCount() const { return FFields.RowCount(); }
+    int HeaderCount() const { return static_cast<int>(FHeaders.size()); }
+    bool HasHeaderRow() const { return FHasHeaderRow; }
+    char16_t FieldDelimiter() const { return FFieldDelimiter; }
 
     // The row object with that index (the same object on every call).
     TtavDataRow* Row(int Index) const;

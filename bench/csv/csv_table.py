@@ -105,7 +105,7 @@ def commands(root, build_dir, scratch_dir, skip_build):
     print(f"writing {MEGABYTES} MB of CSV ...", file=sys.stderr, flush=True)
     write_table(table)
     reader = os.path.join(os.path.dirname(os.path.abspath(__file__)), "read_table.py")
-    return {"ours": [driver, table], "python": [sys.executable, reader, table]}
+    return {"ours": [driver, table], "python": [sys.executable, "-B", reader, table]}
 
 
 if __name__ == "__main__":
