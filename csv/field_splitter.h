@@ -63,9 +63,11 @@ struct FieldIndex {
 // Offsets are 32 bits wide and counts are script Integers: the limits of one table.
 inline constexpr std::size_t kMaxTextUnits = std::numeric_limits<std::uint32_t>::max() - 1;
 inline constexpr std::size_t kMaxFields = std::numeric_limits<std::int32_t>::max() - 1;
+inline constexpr std::size_t kMaxRows = kMaxFields;
 
 // Splits `size` units at `text` in place. Raises std::length_error when the text has more
-// units or fields than a table can index (kMaxTextUnits, kMaxFields). Unit is char or char16_t.
+// units, fields or rows than a table can index (kMaxTextUnits, kMaxFields, kMaxRows). Unit is
+// char or char16_t.
 template <typename Unit>
 class InPlaceSplitter {
 public:
@@ -78,7 +80,7 @@ public:
         // Most fields are a few units long: room for one per four units seldom needs to grow.
         index_.fieldStarts.reserve(static_cast<std::size_t>(end_ - text_) / 4 + 1);
         while (read_ < end_) {
-            index_.rowFirstFields.push_back(static_cast<std::uint32_t>(index_.fieldStarts.size()));
+            StartRow();
             SplitLine();
             SkipLineBreak();
         }
@@ -116,6 +118,11 @@ private:
                 SkipBlanks();
             }
         }
+    }
+
+    void StartRow() {
+        if (index_.rowFirstFields.size() >= kMaxRows) throw std::length_error("too many rows for a table");
+        index_.rowFirstFields.push_back(static_cast<std::uint32_t>(index_.fieldStarts.size()));
     }
 
     void StartField() {

@@ -23,7 +23,7 @@ public:
     // Splits the bytes of a whole text file into rows (its lines) and fields. The text is read
     // as text files are (platform/text_file.h): a byte-order mark selects UTF-8 or UTF-16,
     // otherwise the ANSI code page, or its fallback when the bytes are not valid there. Raises
-    // std::length_error for a text beyond what a table can index (kMaxTextUnits, kMaxFields).
+    // std::length_error for a text beyond what a table can index (field_splitter.h).
     static FieldTable FromFileBytes(std::string bytes, char16_t delimiter);
 
     int RowCount() const noexcept { return static_cast<int>(index_.rowFirstFields.size()) - 1; }
