@@ -1,0 +1,67 @@
+// The run-time side of the stream classes of the Classes import. A script's buffer is a
+// string: Read and ReadBuffer fill the characters of the string the script passes (two bytes
+// per character), Write and WriteBuffer take its bytes (see TStream's string forms). Position
+// and Size are the 32-bit views the script declares.
+#include <cstdint>
+
+#include "engine/component/classes/classes_import.h"
+#include "engine/runtime/class_importer.h"
+#include "platform/classes/streams.h"
+
+namespace ps {
+
+void BindStream(TPSRuntimeClassImporter& ri) {
+    using rtl::TStream;
+    // Read, Write and Seek are abstract in TStream; TMemoryStream is the implementing class.
+    const rtl::TClass implementer = rtl::TMemoryStream::StaticClass();
+    TPSRuntimeClass& r = ri.Add(TStream::StaticClass());
+    r.RegisterVirtualAbstractMethod(implementer, &TStream::ReadIntoString, "Read");
+    r.RegisterVirtualAbstractMethod(implementer, &TStream::WriteFromString, "Write");
+    r.RegisterVirtualAbstractMethod(implementer, &TStream::Seek, "Seek");
+    r.RegisterMethod(&TStream::ReadBufferIntoString, "ReadBuffer");
+    r.RegisterMethod(&TStream::WriteBufferFromString, "WriteBuffer");
+    r.RegisterMethod(&TStream::CopyFrom, "CopyFrom");
+    r.RegisterPropertyHelper([](TStream* s) { return static_cast<std::int32_t>(s->Position()); },
+                             [](TStream* s, std::int32_t position) { s->SetPosition(position); }, "Position");
+    r.RegisterPropertyHelper([](TStream* s) { return static_cast<std::int32_t>(s->Size()); },
+                             [](TStream* s, std::int32_t size) { s->SetSize(size); }, "Size");
+}
+
+void BindStreamDescendants(TPSRuntimeClassImporter& ri) {
+    TPSRuntimeClass& handle = ri.Add(rtl::THandleStream::StaticClass());
+    handle.RegisterConstructor(
+        +[](rtl::TClass, std::int32_t handleValue) -> rtl::TObject* { return new rtl::THandleStream(handleValue); },
+        "Create");
+    handle.RegisterPropertyHelper([](rtl::THandleStream* s) { return s->Handle(); }, nullptr, "Handle");
+
+    ri.Add(rtl::TFileStream::StaticClass())
+        .RegisterConstructor(+[](rtl::TClass, const rtl::UnicodeString& fileName, std::uint16_t mode) -> rtl::TObject* {
+            return new rtl::TFileStream(fileName, mode);
+        },
+                             "Create");
+
+    TPSRuntimeClass& custom = ri.Add(rtl::TCustomMemoryStream::StaticClass());
+    custom.RegisterMethod(&rtl::TCustomMemoryStream::SaveToStream, "SaveToStream");
+    custom.RegisterMethod(&rtl::TCustomMemoryStream::SaveToFile, "SaveToFile");
+
+    TPSRuntimeClass& memory = ri.Add(rtl::TMemoryStream::StaticClass());
+    memory.RegisterMethod(&rtl::TMemoryStream::Clear, "Clear");
+    memory.RegisterMethod(&rtl::TMemoryStream::LoadFromStream, "LoadFromStream");
+    memory.RegisterMethod(&rtl::TMemoryStream::LoadFromFile, "LoadFromFile");
+    memory.RegisterMethod([](rtl::TMemoryStream* s, std::int32_t newSize) { s->SetSize(newSize); }, "SetSize");
+
+    // The instance handle is accepted and ignored: the program has one set of resources.
+    TPSRuntimeClass& resource = ri.Add(rtl::TResourceStream::StaticClass());
+    resource.RegisterConstructor(+[](rtl::TClass, std::int32_t instance, const rtl::UnicodeString& resName,
+                                     const rtl::UnicodeString& resType) -> rtl::TObject* {
+        return new rtl::TResourceStream(instance, resName, resType);
+    },
+                                 "Create");
+    resource.RegisterConstructor(+[](rtl::TClass, std::int32_t instance, std::int32_t resId,
+                                     const rtl::UnicodeString& resType) -> rtl::TObject* {
+        return rtl::TResourceStream::CreateFromId(instance, resId, resType);
+    },
+                                 "CreateFromId");
+}
+
+}  // namespace ps
