@@ -103,6 +103,32 @@ rtl::TClass TStone::StaticClass() {
     return &info;
 }
 
+// An object that also answers for IUnknown (the script holds it as an object).
+class TLamp : public rtl::TObject, public rtl::IUnknown {
+    RTL_CLASS(TLamp, rtl::TObject)
+
+public:
+    rtl::HRESULT QueryInterface(const rtl::TGUID& iid, void** obj) override {
+        if (iid == rtl::IID_IUnknown) {
+            *obj = static_cast<rtl::IUnknown*>(this);
+            AddRef();
+            return rtl::S_OK;
+        }
+        *obj = nullptr;
+        return rtl::E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() override { return ++references; }
+    std::uint32_t Release() override { return --references; }
+    bool GetInterface(const rtl::TGUID& iid, void** obj) override { return QueryInterface(iid, obj) == rtl::S_OK; }
+    static inline std::uint32_t references = 0;
+};
+
+rtl::TClass TLamp::StaticClass() {
+    static const rtl::TClassInfo info = rtl::TClassInfo("TLamp", rtl::TObject::StaticClass())
+                                            .Creates([](rtl::TObject*) -> rtl::TObject* { return new TLamp(); });
+    return &info;
+}
+
 rtl::UnicodeString HelloFirst(TAnimal*) { return u"first"; }
 rtl::UnicodeString HelloSecond(TAnimal*) { return u"second"; }
 void FreeObject(rtl::TObject* self) { rtl::TObject::Free(self); }
@@ -138,6 +164,7 @@ void DeclareClasses(TPSPascalCompiler& c) {
     TPSCompileTimeClass* shape = c.AddClass(object, TShape::StaticClass());
     shape->SetIsAbstract(true);
     c.AddClass(object, TStone::StaticClass());
+    c.AddClass(object, TLamp::StaticClass());
 }
 
 // The run-time side: one line per member.
@@ -164,6 +191,7 @@ void RegisterClasses(TPSRuntimeClassImporter& r) {
     kennel.RegisterEventPropertyHelper(&TKennel::OnBark, &TKennel::SetOnBark, "OnBark");
     r.Add(TShape::StaticClass());
     r.Add(TStone::StaticClass());
+    r.Add(TLamp::StaticClass());
 }
 
 class HostClassScripts : public ::testing::Test {
@@ -247,6 +275,33 @@ TEST_F(HostClassScripts, MembersAlongTheHierarchy) {
                                    "procedure Barked(Sender: TObject); begin R := R + 'barked;'; end;";
         EXPECT_EQ(Run(declarations, c.body), c.expected);
     }
+}
+
+TEST_F(HostClassScripts, ObjectsCastToTheInterfacesTheyImplement) {
+    TLamp::references = 0;
+    EXPECT_EQ(Run("var l: TLamp; i: IUnknown;",
+                  "l := TLamp.Create; i := IUnknown(l); if i <> nil then R := 'lit'; i := nil; l.Free;"),
+              "lit");
+    EXPECT_EQ(TLamp::references, 0u) << "the script released every reference it took";
+    EXPECT_EQ(Run("var k: TKennel; i: IUnknown;", "k := TKennel.Create; i := IUnknown(k);"),
+              "error: Cannot cast an interface");
+}
+
+TEST_F(HostClassScripts, PropertyUsesAreAnnouncedWithTheirChain) {
+    std::vector<std::string> notices;
+    TPSPascalCompiler compiler;
+    compiler.OnUses = [](TPSPascalCompiler& self, const rtl::AnsiString& name) {
+        if (name == "SYSTEM") DeclareClasses(self);
+        return true;
+    };
+    compiler.OnUseVariable = [&](TPSPascalCompiler&, TPSVariableType kind, std::int32_t varNo, std::uint32_t,
+                                 std::uint32_t position, const rtl::AnsiString& text) {
+        if (!text.empty()) notices.push_back(std::to_string(kind) + ":" + std::to_string(varNo) + "@" +
+                                             std::to_string(position) + " " + text.str());
+    };
+    ASSERT_TRUE(compiler.Compile("var k: TKennel; s: string;\nbegin s := k.Animals[0].Name; s := k[1].Name; k.Bark; end."));
+    EXPECT_EQ(notices, (std::vector<std::string>{"0:0@40 Animals", "0:0@51 Animals.Name", "0:0@63 [Default]",
+                                                 "0:0@67 [Default].Name"}));
 }
 
 TEST_F(HostClassScripts, RuntimeErrorsOfMemberCalls) {
