@@ -61,7 +61,9 @@ public:
     void ClearBreakPoints();
     std::int32_t BreakPointCount() const noexcept { return static_cast<std::int32_t>(FBreakPoints.size()); }
     // The breakpoints in the order they were set.
-    const TPSBreakPointInfo& BreakPoint(std::int32_t index) const { return *FBreakPoints.at(static_cast<std::size_t>(index)); }
+    const TPSBreakPointInfo& BreakPoint(std::int32_t index) const {
+        return *FBreakPoints.at(static_cast<std::size_t>(index));
+    }
 
     // ---- execution control ----
     // Stops the running script before its next instruction; "Not running" unless it runs.

@@ -33,7 +33,8 @@ std::string Messages(TPSScript& script) {
 std::uint32_t RowOf(const std::string& text, std::string_view marker) {
     const std::size_t at = text.find(marker);
     EXPECT_NE(at, std::string::npos) << marker;
-    return 1 + static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+    const auto end = text.begin() + static_cast<std::ptrdiff_t>(at);
+    return 1 + static_cast<std::uint32_t>(std::count(text.begin(), end, '\n'));
 }
 
 // The message of the rtl::Exception that `action` raises ("" when it raises none).
@@ -54,7 +55,9 @@ protected:
         ASSERT_TRUE(debugger.Compile()) << Messages(debugger);
     }
     std::uint32_t Row(std::string_view marker) const { return RowOf(text_, marker); }
-    void BreakAt(std::string_view marker) { debugger.SetBreakPoint(debugger.MainFileName(), static_cast<std::int32_t>(Row(marker))); }
+    void BreakAt(std::string_view marker) {
+        debugger.SetBreakPoint(debugger.MainFileName(), static_cast<std::int32_t>(Row(marker)));
+    }
     // Rows at which OnBreakpoint fired.
     void RecordBreakpoints() {
         debugger.OnBreakpoint = [this](rtl::TObject*, const rtl::AnsiString&, std::uint32_t, std::uint32_t row,
@@ -150,7 +153,8 @@ TEST_F(ScriptDebuggerTest, ABreakpointFiresOncePerEntryIntoItsRow) {
     };
     ASSERT_TRUE(debugger.Execute()) << "without an idle handler a pause ends at once";
     EXPECT_EQ(std::count(reported.begin(), reported.end(), Row("{two}")), 2) << "both statements are reported";
-    const std::vector<std::uint32_t> expected = {Row("{two}"), Row("{body}"), Row("{body}"), Row("{body}"), Row("{loop}")};
+    const std::vector<std::uint32_t> expected = {Row("{two}"), Row("{body}"), Row("{body}"), Row("{body}"),
+                                                 Row("{loop}")};
     EXPECT_EQ(hits, expected);
     EXPECT_EQ(debugger.GetVarContents("s"), "7");
 }
@@ -176,7 +180,8 @@ TEST_F(ScriptDebuggerTest, BreakpointsFollowTheMainFileName) {
     };
     ASSERT_TRUE(debugger.Execute());
     EXPECT_EQ(hits, (std::vector<std::uint32_t>{3}));
-    EXPECT_EQ(files, (std::vector<std::string>{"main.kvps"})) << "the main file's name stands in for the executor's empty one";
+    EXPECT_EQ(files, (std::vector<std::string>{"main.kvps"}))
+        << "the main file's name stands in for the executor's empty one";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -223,7 +228,8 @@ TEST_F(ScriptDebuggerTest, StepOverFromInsideTheProcedureReturnsToTheCaller) {
         debugger.StepOver();
     });
     ASSERT_TRUE(debugger.Execute());
-    EXPECT_EQ(paused, (std::vector<std::uint32_t>{Row("{second}"), Row("{procend}"), Row("{after}"), Row("{mainend}")}));
+    EXPECT_EQ(paused,
+              (std::vector<std::uint32_t>{Row("{second}"), Row("{procend}"), Row("{after}"), Row("{mainend}")}));
     EXPECT_EQ(watched, (std::vector<std::string>{"1", "2", "Unknown Identifier", "Unknown Identifier"}))
         << "the var parameter shows the caller's variable while inside the procedure";
 }
@@ -347,7 +353,8 @@ protected:
     std::vector<std::string> WatchesAt(std::string_view marker, const std::vector<std::string>& names) {
         BreakAt(marker);
         std::vector<std::string> texts;
-        debugger.OnBreakpoint = [&](rtl::TObject*, const rtl::AnsiString&, std::uint32_t, std::uint32_t, std::uint32_t) {
+        debugger.OnBreakpoint = [&](rtl::TObject*, const rtl::AnsiString&, std::uint32_t, std::uint32_t,
+                                    std::uint32_t) {
             for (const std::string& name : names) texts.push_back(debugger.GetVarContents(name).str());
         };
         EXPECT_TRUE(debugger.Execute()) << debugger.ExecErrorToString().str();
@@ -563,15 +570,22 @@ public:
     TGadget* child = nullptr;
 };
 
+rtl::TPropInfo Ordinal(const char* name, rtl::TTypeKind kind, std::int32_t (TGadget::*get)() const,
+                       void (TGadget::*set)(std::int32_t)) {
+    return rtl::OrdProperty<TGadget, std::int32_t>(name, kind, "", get, set);
+}
+
 rtl::TClass TGadget::StaticClass() {
     using K = rtl::TTypeKind;
-    auto align = rtl::OrdProperty<TGadget, std::int32_t>("Align", K::tkEnumeration, "TAlign", &TGadget::Align, nullptr);
+    auto align = Ordinal("Align", K::tkEnumeration, &TGadget::Align, nullptr);
     align.EnumNames = {"alNone", "alTop", "alBottom"};
     rtl::TPropInfo child;
     child.Name = "Child";
     child.Kind = K::tkClass;
     child.TypeName = "TGadget";
-    child.GetOrd = [](rtl::TObject& o) { return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(static_cast<TGadget&>(o).child)); };
+    child.GetOrd = [](rtl::TObject& o) {
+        return static_cast<std::int64_t>(reinterpret_cast<std::intptr_t>(static_cast<TGadget&>(o).child));
+    };
     rtl::TPropInfo variant;
     variant.Name = "Value";
     variant.Kind = K::tkVariant;
@@ -580,16 +594,16 @@ rtl::TClass TGadget::StaticClass() {
     record.Kind = K::tkRecord;
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TGadget", rtl::TObject::StaticClass())
-            .Published(rtl::OrdProperty<TGadget, std::int32_t>("Count", K::tkInteger, "Integer", &TGadget::Count, nullptr))
-            .Published(rtl::OrdProperty<TGadget, std::int32_t>("Letter", K::tkChar, "Char", &TGadget::Letter, nullptr))
+            .Published(Ordinal("Count", K::tkInteger, &TGadget::Count, nullptr))
+            .Published(Ordinal("Letter", K::tkChar, &TGadget::Letter, nullptr))
             .Published(std::move(align))
             .Published(rtl::FloatProperty<TGadget>("Ratio", "Double", &TGadget::Ratio, nullptr))
             .Published(rtl::StrProperty<TGadget>("Caption", "string", &TGadget::Caption, nullptr))
-            .Published(rtl::OrdProperty<TGadget, std::int32_t>("Options", K::tkSet, "TOptions", &TGadget::Options, nullptr))
+            .Published(Ordinal("Options", K::tkSet, &TGadget::Options, nullptr))
             .Published(rtl::MethodProperty<TGadget>("OnClick", "TNotifyEvent", &TGadget::OnClick, nullptr))
             .Published(std::move(variant))
             .Published(std::move(record))
-            .Published(rtl::OrdProperty<TGadget, std::int32_t>("Secret", K::tkInteger, "Integer", nullptr, &TGadget::SetSecret))
+            .Published(Ordinal("Secret", K::tkInteger, nullptr, &TGadget::SetSecret))
             .Published(std::move(child));
     return &info;
 }
