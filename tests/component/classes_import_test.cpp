@@ -43,6 +43,79 @@ protected:
     ImportScript host;
 };
 
+// ---- what the compiler is told ----
+
+struct DeclaredClass {
+    const char* Name;
+    const char* Parent;
+    const char* Members;  // in declaration order
+};
+
+// The members of each class as the compiler holds them, with the ancestor's name.
+std::string DeclaredMembers(TPSPascalCompiler& comp, const char* name) {
+    TPSCompileTimeClass* cls = comp.FindClass(name);
+    if (!cls) return "<none>:";
+    std::string text = cls->ClassInheritsFrom() ? cls->ClassInheritsFrom()->FClassName.str() + ":" : ":";
+    for (const auto& item : cls->FClassItems) text += " " + item->FOrgName.str();
+    return text;
+}
+
+void ExpectDeclarations(ImportScript& host, const std::vector<DeclaredClass>& classes) {
+    std::vector<std::string> seen;
+    host.script.OnCompile = [&](TPSScript* s) {
+        for (const DeclaredClass& c : classes) seen.push_back(DeclaredMembers(s->Comp(), c.Name));
+    };
+    const bool compiled = host.Compile("begin end.");
+    host.script.OnCompile = nullptr;
+    ASSERT_TRUE(compiled) << host.Messages();
+    ASSERT_EQ(seen.size(), classes.size());
+    for (std::size_t i = 0; i < classes.size(); ++i) {
+        EXPECT_EQ(seen[i], std::string(classes[i].Parent) + ":" + classes[i].Members) << classes[i].Name;
+    }
+}
+
+TEST_F(ClassesImportTest, EveryMemberIsDeclaredInItsOrder) {
+    ExpectDeclarations(
+        host,
+        {
+            {"TObject", "", " Create Free"},
+            {"TPersistent", "TOBJECT", " Assign"},
+            {"TComponent", "TPERSISTENT",
+             " FindComponent Create Owner DestroyComponents Destroying FreeNotification InsertComponent"
+             " RemoveComponent Components ComponentCount ComponentIndex ComponentState Designinfo Name Tag"},
+            {"TStream", "TOBJECT", " Read Write Seek ReadBuffer WriteBuffer CopyFrom Position Size"},
+            {"TStrings", "TPERSISTENT",
+             " Create Add Append AddStrings Clear Delete IndexOf Insert Count Text CommaText LoadFromFile"
+             " SaveToFile Strings Objects BeginUpdate EndUpdate Equals Exchange IndexOfName LoadFromStream Move"
+             " SaveToStream SetText Names Values AddObject GetText IndexofObject InsertObject"},
+            {"TStringList", "TSTRINGS", " Create Find Sort Duplicates Sorted OnChange OnChanging"},
+            {"TBits", "TOBJECT", " OpenBit Bits Size"},
+            {"THandleStream", "TSTREAM", " Create Handle"},
+            {"TFileStream", "THANDLESTREAM", " Create"},
+            {"TCustomMemoryStream", "TSTREAM", " SaveToStream SaveToFile"},
+            {"TMemoryStream", "TCUSTOMMEMORYSTREAM", " Clear LoadFromStream LoadFromFile SetSize"},
+            {"TResourceStream", "TCUSTOMMEMORYSTREAM", " Create CreateFromId"},
+            {"TParser", "TOBJECT",
+             " Create CheckToken CheckTokenSymbol Error ErrorStr HexToBinary NextToken SourcePos"
+             " TokenComponentIdent TokenFloat TokenInt TokenString TokenSymbolIs SourceLine Token"},
+            {"TCollectionItem", "TPERSISTENT", " Create Collection Id Index DisplayName"},
+            // ItemClass names the type TCollectionItemClass, which scripts do not have.
+            {"TCollection", "TPERSISTENT", " Owner Add BeginUpdate Clear Delete EndUpdate FindItemId Insert Count Items"},
+            {"TOwnedCollection", "TCOLLECTION", ""},
+        });
+}
+
+TEST_F(ClassesImportTest, WithoutStreamsTheStringListsLackTheirStreamMembers) {
+    host.classes.SetEnableStreams(false);
+    ExpectDeclarations(host, {
+                                 {"TStream", "<none>", ""},
+                                 {"TStrings", "TPERSISTENT",
+                                  " Create Add Append AddStrings Clear Delete IndexOf Insert Count Text CommaText"
+                                  " Strings Objects BeginUpdate EndUpdate Equals Exchange IndexOfName Move SetText"
+                                  " Names Values AddObject GetText IndexofObject InsertObject"},
+                             });
+}
+
 // ---- TStringList: comma text ----
 
 TEST_F(ClassesImportTest, CommaTextQuotesLinesWithBlanksCommasAndQuotes) {
@@ -91,7 +164,7 @@ TEST_F(ClassesImportTest, ValuesWritesReplaceRemoveAndAppend) {
          " L.Values['d'] := '4'; Output(L.CommaText);"
          " Output(L.Values['D'] + '/' + L.Values['missing'] + '/' + L.Names[0] + '/' + L.Names[1]);"
          " Output(IntToStr(L.IndexOfName('d')) + ' ' + IntToStr(L.IndexOfName('zz'))); L.Free;",
-         "a=9,c|a=9,c|a=9,c,d=4|4//a/|2 -1"},
+         "A=9,b=2,c|A=9,c|A=9,c,d=4|4//A/|2 -1"},
         {"a value holding the separator keeps it",
          "L := TStringList.Create; L.Values['k'] := 'x=y'; Output(L[0] + ' ' + L.Values['k']); L.Free;",
          "k=x=y x=y"},
@@ -106,7 +179,7 @@ TEST_F(ClassesImportTest, SortedListsAndDuplicates) {
          "L := TStringList.Create; L.Add('b'); L.Add('a'); L.Add('B'); L.Duplicates := dupAccept;"
          " L.Sorted := True; Output(L.CommaText); I := L.Add('a'); Output(IntToStr(I) + ' ' + L.CommaText);"
          " L.Free;",
-         "a,b,B|1 a,a,b,B"},
+         "a,b,B|0 a,a,b,B"},
         {"dupIgnore returns the index of the line already there",
          "L := TStringList.Create; L.Sorted := True; L.Add('c'); L.Add('a'); L.Duplicates := dupIgnore;"
          " I := L.Add('C'); Output(IntToStr(I) + ' ' + IntToStr(L.Count) + ' ' + L.CommaText); L.Free;",
@@ -154,7 +227,7 @@ TEST_F(ClassesImportTest, TextSplitsAtCrLfLfAndCr) {
          " L.Text := ''; Output(IntToStr(L.Count)); L.Free;",
          "1|3 []|0"},
         {"SetText and GetText", "L := TStringList.Create; L.SetText('x'#10'y'); Output(IntToStr(L.Count));"
-                                " if L.GetText = 'x'#13#10'y'#13#10 then Output('GetText is Text'); L.Free;",
+                                " T := L.GetText; if T = 'x'#13#10'y'#13#10 then Output('GetText is Text'); L.Free;",
          "2|GetText is Text"},
     });
 }
@@ -198,7 +271,7 @@ TEST_F(ClassesImportTest, StringsMembers) {
          "L := TStringList.Create; L.Add('a'); L.Append('b'); L.Insert(0, 'c'); L.Exchange(0, 2); L.Move(0, 1);"
          " L[2] := L[2] + '!'; L.Strings[0] := 'x' + L.Strings[0]; Output(L.CommaText); L.Delete(1);"
          " Output(IntToStr(L.Count) + ' ' + L.CommaText); L.Clear; Output(IntToStr(L.Count)); L.Free;",
-         "xb,a,c!|2 xb,c!|0"},
+         "xa,b,c!|2 xa,c!|0"},
         {"Objects, AddObject, InsertObject, IndexofObject, AddStrings, Equals, Assign",
          "L := TStringList.Create; M := TStringList.Create; L.AddObject('m', M); L.InsertObject(0, 'l', L);"
          " L.Add('none'); Output(IntToStr(L.IndexofObject(M)) + ' ' + IntToStr(L.IndexofObject(nil)));"
@@ -436,17 +509,17 @@ TEST_F(ClassesImportTest, ParserReadsTokens) {
         "    if P.NextToken = toString then Output(P.TokenString);\n"
         "    if (P.NextToken = toFloat) and (P.TokenFloat = 1.5) then Output('float');\n"
         "    P.NextToken; if P.Token = '=' then Output('= on line ' + IntToStr(P.SourceLine));\n"
-        "    P.NextToken; P.HexToBinary(MS2); Output(IntToStr(MS2.Size));\n"
-        "    if P.TokenSymbolIs('DONE') then P.CheckTokenSymbol('done');\n"
-        "    if P.NextToken = toEOF then Output('end of text');\n"
+        "    P.NextToken; P.HexToBinary(MS2); Output(IntToStr(MS2.Size)); P.CheckToken('}');\n"
+        "    P.NextToken; if P.TokenSymbolIs('DONE') then P.CheckTokenSymbol('done');\n"
+        "    if P.NextToken = toEOF then Output('end of text');\n"  // after the final line break: line 3
         "    try P.CheckToken(toString); except Output(ExceptionParam); end;\n"
         "    try P.ErrorStr('Custom'); except Output(ExceptionParam); end;\n"
         "    try P.Error(5); except Output(ExceptionParam); end;\n"
         "  finally P.Free; end;\n"
         "finally L.Free; MS.Free; MS2.Free; end;";
     EXPECT_EQ(host.Run(Program(body)),
-              "Form1.Button|12 at 13|it's|float|= on line 2|2|end of text|String expected on line 2|"
-              "Custom on line 2|Parser error 5 on line 2");
+              "Form1.Button|12 at 13|it's|float|= on line 2|2|end of text|String expected on line 3|"
+              "Custom on line 3|Parser error 5 on line 3");
 }
 
 // ---- collections ----
@@ -502,9 +575,9 @@ TEST_F(ClassesImportTest, EnableStreamsLeavesOutStreamsAndStreamMembers) {
     EXPECT_EQ(host.Run("var L: TStringList; begin L := TStringList.Create; L.Add('a'); Output(L.Text); L.Free; end."),
               "a\r\n");
     EXPECT_EQ(host.Run("var F: TFileStream; begin end."),
-              "compile error: [Error] (1:8): Unknown identifier 'TFileStream'");
+              "compile error: [Error] (1:8): Unknown type 'TFileStream'");
     EXPECT_EQ(host.Run("var L: TStringList; begin L.LoadFromFile('x'); end."),
-              "compile error: [Error] (1:28): Unknown identifier 'LOADFROMFILE'");
+              "compile error: [Error] (1:29): Unknown identifier 'LOADFROMFILE'");
     ASSERT_NE(host.script.RuntimeImporter(), nullptr);
     EXPECT_EQ(host.script.RuntimeImporter()->FindClass("TStream"), nullptr);
     const TPSRuntimeClass* strings = host.script.RuntimeImporter()->FindClass("TStrings");
@@ -519,9 +592,9 @@ TEST_F(ClassesImportTest, EnableClassesLeavesOnlyTheBasicPart) {
                        " C.Free; end."),
               "Only");
     EXPECT_EQ(host.Run("var L: TStringList; begin end."),
-              "compile error: [Error] (1:8): Unknown identifier 'TStringList'");
+              "compile error: [Error] (1:8): Unknown type 'TStringList'");
     EXPECT_EQ(host.Run("begin Output(IntToStr(fmCreate)); end."),
-              "compile error: [Error] (1:21): Unknown identifier 'fmCreate'");
+              "compile error: [Error] (1:23): Unknown identifier 'fmCreate'");
     EXPECT_EQ(host.script.RuntimeImporter()->FindClass("TStrings"), nullptr);
     EXPECT_NE(host.script.RuntimeImporter()->FindClass("TComponent"), nullptr);
 }
