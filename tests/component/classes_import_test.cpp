@@ -380,6 +380,17 @@ TEST_F(ClassesFileTest, MemoryStreamsCopySaveAndLoad) {
     EXPECT_EQ(Bytes(path), std::string("a\0b\0c\0", 6));
 }
 
+TEST_F(ClassesImportTest, AMemoryStreamSavedIntoAndLoadedFromItself) {
+    const std::string body =
+        "MS := TMemoryStream.Create;\n"
+        "try\n"
+        "  MS.WriteBuffer('ab', 4); MS.SaveToStream(MS); Output(IntToStr(MS.Size) + ' ' + IntToStr(MS.Position));\n"
+        "  MS.Position := 3; MS.LoadFromStream(MS); Output(IntToStr(MS.Size) + ' ' + IntToStr(MS.Position));\n"
+        "  T := StringOfChar('.', 4); MS.ReadBuffer(T, 8); Output(T);\n"
+        "finally MS.Free; end;";
+    EXPECT_EQ(host.Run(Program(body)), "8 8|8 0|abab");
+}
+
 TEST_F(ClassesFileTest, StringListFilesKeepTheirEncoding) {
     const std::string path = PathOf("lines.txt");
     {
@@ -435,6 +446,23 @@ TEST_F(ClassesImportTest, ResourceStreamsReadRegisteredResources) {
               "res|Can't write to a read-only resource stream|4|Resource MISSING not found");
     rtl::UnregisterResource("TAVTEST", "RCDATA");
     rtl::UnregisterResource("#7", "RCDATA");
+}
+
+// ---- a list the host owns ----
+
+TEST_F(ClassesImportTest, AHostListHandedToTheScript) {
+    rtl::TStringList parameters;
+    parameters.SetText(u"name=Ana\r\nsheet=2\r\n");
+    host.script.OnCompile = [this](TPSScript* s) {
+        s->AddMethod(&host, &ImportScript::Output, "procedure Output(const S: string);");
+        s->AddRegisteredVariable("PARAMETERS", "TStringList");
+    };
+    host.script.OnExecute = [&parameters](TPSScript* s) { s->SetVarToInstance("PARAMETERS", &parameters); };
+    EXPECT_EQ(host.Run("begin Output(IntToStr(PARAMETERS.Count) + ' ' + PARAMETERS[1] + ' ' +"
+                       " PARAMETERS.Values['NAME']); PARAMETERS.Add('added'); end."),
+              "2 sheet=2 Ana");
+    ASSERT_EQ(parameters.Count(), 3);
+    EXPECT_EQ(parameters.Get(2), u"added");
 }
 
 // ---- TBits ----

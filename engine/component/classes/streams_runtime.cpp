@@ -3,12 +3,39 @@
 // per character), Write and WriteBuffer take its bytes (see TStream's string forms). Position
 // and Size are the 32-bit views the script declares.
 #include <cstdint>
+#include <vector>
 
 #include "engine/component/classes/classes_import.h"
 #include "engine/runtime/class_importer.h"
 #include "platform/classes/streams.h"
 
 namespace ps {
+
+namespace {
+
+// A memory stream saved into itself: its content is copied first, because writing may move
+// the memory it is read from. Other streams are written directly.
+void SaveMemoryToStream(rtl::TCustomMemoryStream* self, rtl::TStream* stream) {
+    if (stream != self) {
+        self->SaveToStream(stream);
+        return;
+    }
+    const std::uint8_t* memory = self->Memory();
+    const std::vector<std::uint8_t> copy(memory, memory + self->Size());
+    self->WriteBuffer(copy.data(), static_cast<std::int64_t>(copy.size()));
+}
+
+// A memory stream loaded from itself keeps its content and starts over at position 0 (the
+// content would otherwise be copied onto itself).
+void LoadMemoryFromStream(rtl::TMemoryStream* self, rtl::TStream* stream) {
+    if (stream == self) {
+        self->SetPosition(0);
+        return;
+    }
+    self->LoadFromStream(stream);
+}
+
+}  // namespace
 
 void BindStream(TPSRuntimeClassImporter& ri) {
     using rtl::TStream;
@@ -41,12 +68,12 @@ void BindStreamDescendants(TPSRuntimeClassImporter& ri) {
                              "Create");
 
     TPSRuntimeClass& custom = ri.Add(rtl::TCustomMemoryStream::StaticClass());
-    custom.RegisterMethod(&rtl::TCustomMemoryStream::SaveToStream, "SaveToStream");
+    custom.RegisterMethod(&SaveMemoryToStream, "SaveToStream");
     custom.RegisterMethod(&rtl::TCustomMemoryStream::SaveToFile, "SaveToFile");
 
     TPSRuntimeClass& memory = ri.Add(rtl::TMemoryStream::StaticClass());
     memory.RegisterMethod(&rtl::TMemoryStream::Clear, "Clear");
-    memory.RegisterMethod(&rtl::TMemoryStream::LoadFromStream, "LoadFromStream");
+    memory.RegisterMethod(&LoadMemoryFromStream, "LoadFromStream");
     memory.RegisterMethod(&rtl::TMemoryStream::LoadFromFile, "LoadFromFile");
     memory.RegisterMethod([](rtl::TMemoryStream* s, std::int32_t newSize) { s->SetSize(newSize); }, "SetSize");
 
