@@ -1,15 +1,16 @@
 // TPerlRegEx: one Perl-compatible pattern applied to one subject text: match, iterate,
 // replace, split. The pattern, the subject and the replacement template are held as UTF-8;
 // every offset and length counts bytes of the UTF-8 subject, from 1. Script strings are
-// converted when written and read. Errors are rtl::ERegExError with the texts below.
+// converted when written and read. Errors are rtl::ERegExError with the texts given below.
 //
 // Files of this folder:
 //   perl_regex.h/.cpp            this class: texts, options, matching and the match's groups
-//   perl_regex_replace.cpp       Replace, ReplaceAll, ComputeReplacement, Split
+//   perl_regex_replace.cpp       Replace, ReplaceAll, ComputeReplacement
+//   perl_regex_split.cpp         Split
 //   perl_regex_list.h/.cpp       TPerlRegExList: several TPerlRegEx searched together
 //   compiled_pattern.h/.cpp      the PCRE2 pattern, its JIT ("study") and its search limits
 //   replacement_template.h/.cpp  the replacement template language
-//   regex_event.h                OnMatch / OnReplace: script method pointers or C++ callbacks
+//   regex_event.h/.cpp           OnMatch / OnReplace: script method pointers or C++ callbacks
 #pragma once
 
 #include <cstdint>
@@ -72,16 +73,31 @@ public:
     // with code 0 becomes "\0".
     rtl::UnicodeString EscapeRegExChars(const rtl::UnicodeString& S) const;
 
+    // Compiles RegEx with the current options: "A regular expression specified in RegEx is
+    // required" for an empty one, "Error in regular expression at offset %d: %s" for an error.
     void Compile();
+    // Compiles if needed, then JIT-compiles: "Error studying the regex: %s".
     void Study();
-    // Searches from the subject's first byte (Match) or from Start (MatchAgain) up to Stop.
+    // Compile if needed and search from the subject's first byte (Match) or from Start
+    // (MatchAgain, nothing when Stop lies before Start - 1) up to Stop. A match moves Start to
+    // its end (one byte further, in UTF-8 mode one character, when it is empty) and fires
+    // OnMatch. A search that runs away: "Error matching the regex: %s" (so does one started
+    // inside a UTF-8 character).
     bool Match();
     bool MatchAgain();
+    // Puts ComputeReplacement (as OnReplace leaves it) over the current match and returns it;
+    // "Successful match required" without a match in the present subject.
     rtl::UnicodeString Replace();
+    // Match, then Replace and MatchAgain until no match is left; true when anything was replaced.
     bool ReplaceAll();
+    // The Replacement template expanded for the current match (replacement_template.h).
     rtl::UnicodeString ComputeReplacement();
+    // Keeps the current match's texts readable after the subject changes (until the next
+    // search or a new pattern or option set).
     void StoreSubExpressions();
+    // The number of the named group; negative when the pattern has none of that name.
     int NamedSubExpression(const rtl::UnicodeString& SEName);
+    // Appends the parts of the subject between matches; "Strings parameter cannot be nil".
     void Split(rtl::TStrings* Strings, int Limit);
 
     // ---- Properties ----
@@ -93,6 +109,7 @@ public:
     int MatchedExpressionLength() const { return SubExpressionLengths(0); }
     int MatchedExpressionOffset() const { return SubExpressionOffsets(0); }
 
+    // Start below 1 is stored as 1; Stop is kept between 0 and the subject's length.
     int Start() const noexcept { return start_; }
     void SetStart(int value);
     int Stop() const noexcept { return stop_; }
@@ -100,13 +117,19 @@ public:
     TPerlRegExState State() const noexcept { return state_; }
     void SetState(TPerlRegExState value) { state_ = value; }
 
+    // The current match (group 0 the whole match, then the groups up to the last one that took
+    // part): "Successful match required" after a failed search, "Index out of bounds (%d)" for a
+    // group outside 0 to SubExpressionCount. A group that took no part is empty at offset 0.
     int SubExpressionCount() const;
     rtl::UnicodeString SubExpressions(int index) const;
     int SubExpressionLengths(int index) const;
     int SubExpressionOffsets(int index) const;
 
+    // Writing sets Start to 1 and Stop to the subject's length and forgets the current match
+    // unless its texts are stored.
     rtl::UnicodeString Subject() const;
     void SetSubject(const rtl::UnicodeString& value);
+    // A different pattern or option set is compiled on next use.
     TPerlRegExOptions Options() const noexcept { return options_; }
     void SetOptions(TPerlRegExOptions value);
     rtl::UnicodeString RegEx() const;

@@ -1,8 +1,7 @@
 // An event of the regular-expression objects, fired only when assigned. It holds either
-//   - a method pointer (what the script's property helpers exchange raw): a script procedure's
-//     method pointer is run by the executor (binder::CallScriptMethod), so an error in the
-//     handler reaches the code that fired the event as an exception; any other method pointer
-//     goes to the event kind's host convention (FireHostMethod below), or
+//   - a method pointer (what the script's property helpers exchange raw), fired by FireMethod
+//     (regex_event.cpp): a script procedure's method pointer runs in its executor, and an
+//     error in the handler reaches the code that fired the event as an exception; or
 //   - a C++ callback, for host code that is no script.
 // Assigning one form removes the other.
 #pragma once
@@ -10,21 +9,18 @@
 #include <functional>
 #include <utility>
 
-#include "engine/runtime/binder_events.h"
-#include "engine/runtime/script_methods.h"
-#include "platform/classes/notify_event.h"
 #include "platform/method_pointer.h"
 #include "platform/object.h"
 #include "platform/unicode_string.h"
 
 namespace ps::regex {
 
-// Host-made method pointers. A notify event follows the platform's convention
-// (rtl::MakeNotifyEvent, fired by rtl::CallNotifyEvent); the replace event has no host form.
-inline void FireHostMethod(const rtl::TMethod& method, rtl::TObject* sender) { rtl::CallNotifyEvent(method, sender); }
-[[noreturn]] inline void FireHostMethod(const rtl::TMethod&, rtl::TObject*, rtl::UnicodeString&) {
-    RaiseCouldNotCallEvent();
-}
+// OnMatch (a notify event): a script procedure, or a host-made notify event of the platform's
+// convention (rtl::MakeNotifyEvent).
+void FireMethod(const rtl::TMethod& method, rtl::TObject* sender);
+// OnReplace: a script procedure; the event has no host-made form, so any other method pointer
+// raises "Could not call proc".
+void FireMethod(const rtl::TMethod& method, rtl::TObject* sender, rtl::UnicodeString& replaceWith);
 
 template <typename... Args>
 class RegExEvent {
@@ -44,20 +40,14 @@ public:
     bool Assigned() const noexcept { return callback_ || !method_.IsEmpty(); }
 
     // A by-reference argument (a `T&` of Args) is passed on as the variable the handler may
-    // change.
+    // change. Copies of the handler are called: it may assign the event anew while it runs.
     void Fire(Args... args) const {
-        // Copies: the handler may assign the event anew while it runs.
         if (callback_) {
             const Callback callback = callback_;
             callback(std::forward<Args>(args)...);
-            return;
-        }
-        if (method_.IsEmpty()) return;
-        const rtl::TMethod method = method_;
-        if (ScriptMethodRecordOf(method)) {
-            binder::CallScriptMethod<void>(method, std::forward<Args>(args)...);
-        } else {
-            FireHostMethod(method, std::forward<Args>(args)...);
+        } else if (!method_.IsEmpty()) {
+            const rtl::TMethod method = method_;
+            FireMethod(method, std::forward<Args>(args)...);
         }
     }
 
