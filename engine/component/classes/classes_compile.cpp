@@ -5,7 +5,7 @@
 
 #include "engine/compiler/compiler.h"
 #include "engine/compiler/host_classes.h"
-#include "engine/component/classes/classes_import.h"
+#include "engine/component/classes/classes_parts.h"
 #include "platform/classes/bits.h"
 #include "platform/classes/collection.h"
 #include "platform/classes/component.h"

@@ -2,6 +2,7 @@
 // hooks, which make the basic part and, when enabled, the classes part.
 #include "engine/component/classes/classes_import.h"
 
+#include "engine/component/classes/classes_parts.h"
 #include "engine/component/script.h"
 
 namespace ps {

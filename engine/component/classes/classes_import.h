@@ -10,37 +10,14 @@
 // FreeNotification, InsertComponent, RemoveComponent and writing its Owner) compile, but an
 // image that uses them cannot be loaded.
 //
-// Files: classes_import.cpp (the plug-in), classes_compile.cpp (the declarations),
-// classes_runtime.cpp (bindings of the basic part, lists, bits, parser and collections),
-// streams_runtime.cpp (bindings of the streams).
+// Files: classes_import.cpp (the plug-in), classes_parts.h (the parts it makes),
+// classes_compile.cpp (the declarations), classes_runtime.cpp (bindings of the basic part,
+// lists, bits, parser and collections), streams_runtime.cpp (bindings of the streams).
 #pragma once
 
 #include "engine/component/plugins.h"
 
 namespace ps {
-
-class TPSPascalCompiler;
-class TPSRuntimeClassImporter;
-
-// ---- compile-time declarations (classes_compile.cpp) ----
-// Types TComponentStateE, TComponentState, TRect; classes TObject, TPersistent, TComponent.
-void DeclareClassesBasic(TPSPascalCompiler& comp);
-// Constants, types and the remaining classes; the stream classes and stream members only
-// with `streams`.
-void DeclareClassesPart(TPSPascalCompiler& comp, bool streams);
-
-// ---- run-time bindings (classes_runtime.cpp, streams_runtime.cpp) ----
-void BindClassesBasic(TPSRuntimeClassImporter& ri);
-void BindClassesPart(TPSRuntimeClassImporter& ri, bool streams);
-// The stream classes of the classes part, in their registration order.
-void BindStream(TPSRuntimeClassImporter& ri);
-void BindStreamDescendants(TPSRuntimeClassImporter& ri);
-
-// Makes script procedures assigned to notify events of host objects (TStringList's OnChange
-// and OnChanging) callable by the host: platform code fires them through
-// rtl::CallNotifyEvent, and this caller runs those that are script procedures. Registering
-// twice changes nothing.
-void RegisterScriptNotifyEvents();
 
 class TPSImport_Classes : public TPSPlugin {
     RTL_CLASS(TPSImport_Classes, TPSPlugin)

@@ -10,7 +10,7 @@
 // cannot be loaded.
 #include <cstdint>
 
-#include "engine/component/classes/classes_import.h"
+#include "engine/component/classes/classes_parts.h"
 #include "engine/runtime/binder_events.h"
 #include "engine/runtime/class_importer.h"
 #include "engine/runtime/script_methods.h"

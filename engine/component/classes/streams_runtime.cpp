@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/component/classes/classes_import.h"
+#include "engine/component/classes/classes_parts.h"
 #include "engine/runtime/class_importer.h"
 #include "platform/classes/streams.h"
 
