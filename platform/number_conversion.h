@@ -11,6 +11,8 @@
 // and an optional exponent "E" or "e" with optional sign and digits; or "Inf" or "NaN" in any
 // letter case. Thousand separators are not accepted. A value beyond the range of the result
 // type fails; one too small to represent becomes 0.
+//
+// The texts are read by the scanner of number_parse.h, in these notations.
 #pragma once
 
 #include <cstdint>
