@@ -77,6 +77,13 @@ struct MemberSignature<R (*)(T*, A...)> {
     using Result = R;
     using Args = std::tuple<A...>;
 };
+// noexcept does not change how a member is called.
+template <typename T, typename R, typename... A>
+struct MemberSignature<R (T::*)(A...) noexcept> : MemberSignature<R (T::*)(A...)> {};
+template <typename T, typename R, typename... A>
+struct MemberSignature<R (T::*)(A...) const noexcept> : MemberSignature<R (T::*)(A...) const> {};
+template <typename T, typename R, typename... A>
+struct MemberSignature<R (*)(T*, A...) noexcept> : MemberSignature<R (*)(T*, A...)> {};
 
 template <typename F, typename Self, typename... V>
 decltype(auto) InvokeMember(F fn, Self* self, V&... values) {
