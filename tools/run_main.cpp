@@ -1,31 +1,54 @@
-// tavrin-run: the headless run. Compiles a script with the built-in declarations and the host
-// function OutputDebugString, runs it, and on failure prints the compile or runtime report.
+// tavrin-run: the headless GO. Runs a script against a workbook, a CSV table and parameter
+// lines exactly as the main window's GO does (the run job), and prints the job's error text on
+// failure.
 #include <cstdio>
-#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/component/run_script.h"
+#include "host/run_job.h"
+#include "host/script_host.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
+#include "platform/text_file.h"
 #include "tools/script_file.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tavrin-run [--show-output] [--compile-only] [--image FILE] [--debug-data FILE] SCRIPT.kvps\n"
-    "Compiles and runs SCRIPT (read as a text file: byte-order mark honoured, otherwise the\n"
-    "system code page).\n"
-    "  --show-output      print every text the script passes to OutputDebugString as a line\n"
-    "  --compile-only     compile and report, do not run\n"
-    "  --image FILE       also write the compiled image to FILE\n"
-    "  --debug-data FILE  also write the compiled debug data to FILE\n"
-    "A failure prints the report: \"Compile error(s):\" and one line per compiler message, or\n"
-    "\"Runtime error\", the error with its line, column and bytecode position, and \"::\" with\n"
-    "the failing source line.\n"
-    "Exit status: 0 success, 1 compile or runtime failure, 2 wrong usage or unreadable file.\n";
+    "usage: tavrin-run [--workbook FILE] [--csv FILE] [--no-header] [--delimiter TEXT]\n"
+    "                  [--param LINE]... [--params-file FILE] [--show-output] [--compile-only]\n"
+    "                  [--image FILE] [--debug-data FILE] SCRIPT\n"
+    "Runs SCRIPT (a text file: byte-order mark honoured, otherwise the system code page) the way\n"
+    "the main window's GO does: the workbook is opened, the CSV file loaded, and the script sees\n"
+    "them as DOCUMENT and DATA and the parameter lines as PARAMETERS. The workbook is saved and\n"
+    "closed when the run ends, also after a runtime error.\n"
+    "  --workbook FILE     the workbook (.xlsx, .xlsm) to open and save\n"
+    "  --csv FILE          the CSV file to load as DATA\n"
+    "  --no-header         the CSV file's first line is data, not column names\n"
+    "  --delimiter TEXT    the CSV field delimiter: one character, or \\t for TAB\n"
+    "                      (default: the locale's list separator)\n"
+    "  --param LINE        a parameter line (may repeat)\n"
+    "  --params-file FILE  parameter lines from a text file (after any --param lines)\n"
+    "  --show-output       print every text the script passes to OutputDebugString as a line\n"
+    "  --compile-only      compile and report, do not open anything or run\n"
+    "  --image FILE        also write the compiled image to FILE\n"
+    "  --debug-data FILE   also write the compiled debug data to FILE\n"
+    "A failure prints the error on standard error: the compile report (\"Compile error(s):\" and\n"
+    "one line per compiler message), the runtime report (\"Runtime error\", the error with its\n"
+    "line, column and bytecode position, and \"::\" with the failing source line), or the\n"
+    "workbook's or CSV table's error.\n"
+    "Exit status: 0 success, 1 failure of the run, 2 wrong usage or an unreadable script.\n";
 
 struct Options {
+    std::string workbook;
+    std::string csv;
+    bool noHeader = false;
+    bool hasDelimiter = false;
+    std::string delimiter;
+    std::vector<std::string> params;
+    std::string paramsFile;
     bool showOutput = false;
     bool compileOnly = false;
     std::string imagePath;
@@ -36,7 +59,8 @@ struct Options {
 // Parses the command line; false on wrong usage. Sets `help` for --help.
 bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
         if (arg == "--help") {
             help = true;
             return true;
@@ -45,10 +69,23 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
             options.showOutput = true;
         } else if (arg == "--compile-only") {
             options.compileOnly = true;
-        } else if (arg == "--image" && i + 1 < argc) {
+        } else if (arg == "--no-header") {
+            options.noHeader = true;
+        } else if (arg == "--image" && hasValue) {
             options.imagePath = argv[++i];
-        } else if (arg == "--debug-data" && i + 1 < argc) {
+        } else if (arg == "--debug-data" && hasValue) {
             options.debugDataPath = argv[++i];
+        } else if (arg == "--workbook" && hasValue) {
+            options.workbook = argv[++i];
+        } else if (arg == "--csv" && hasValue) {
+            options.csv = argv[++i];
+        } else if (arg == "--delimiter" && hasValue) {
+            options.hasDelimiter = true;
+            options.delimiter = argv[++i];
+        } else if (arg == "--param" && hasValue) {
+            options.params.push_back(argv[++i]);
+        } else if (arg == "--params-file" && hasValue) {
+            options.paramsFile = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && options.scriptPath.empty()) {
             options.scriptPath = arg;
         } else {
@@ -58,18 +95,96 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
     return !options.scriptPath.empty();
 }
 
-void PrintReport(const std::vector<rtl::AnsiString>& lines) {
-    for (const auto& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+// Prints an error text (lines ending in CR LF) as lines on standard error.
+void PrintError(const rtl::AnsiString& text) {
+    std::string out = text.str();
+    std::string lines;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\r' && i + 1 < out.size() && out[i + 1] == '\n') continue;
+        lines += out[i];
+    }
+    if (!lines.empty() && lines.back() != '\n') lines += '\n';
+    std::fputs(lines.c_str(), stderr);
 }
 
-// OutputDebugString(s: string): prints the text as one line when output is shown.
-bool g_showOutput = false;
+// The script host of this run: OutputDebugString texts become lines when asked for.
+class RunnerHost : public tav::TtavScript {
+public:
+    explicit RunnerHost(bool show) : tav::TtavScript(DeferInitialize{}), show_(show) { Initialize(); }
 
-void OutputDebugStringLine(const rtl::UnicodeString& text) {
-    if (!g_showOutput) return;
-    std::string line = rtl::Utf16ToUtf8(text.view());
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+protected:
+    void DoOutputDebugString(const rtl::UnicodeString& text) override {
+        if (!show_) return;
+        const std::string line = rtl::Utf16ToUtf8(text.view());
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
+
+private:
+    bool show_;
+};
+
+class RunnerJob : public tav::TtavTavrin {
+public:
+    explicit RunnerJob(bool show) : show_(show) {}
+
+protected:
+    std::unique_ptr<tav::TtavScript> CreateHost() const override { return std::make_unique<RunnerHost>(show_); }
+
+private:
+    bool show_;
+};
+
+// Compiles the script with the tool's host (nothing opened) and writes the image and debug
+// data when asked. False after printing the compile report.
+bool CompileScript(const Options& options, const tav::ScriptSource& script, int& status) {
+    RunnerHost host(false);
+    for (const rtl::UnicodeString& line : script.lines) host.ScriptText().Add(line);
+    const ps::TPSRunResult compiled = ps::CompileAndRun(host.Script(), true);
+    if (compiled.Outcome != ps::TPSRunOutcome::Succeeded) {
+        PrintError(ps::ReportText(compiled.Report));
+        status = 1;
+        return false;
+    }
+    rtl::AnsiString image, debugData;
+    host.Script().Comp().GetOutput(image);
+    host.Script().Comp().GetDebugOutput(debugData);
+    if ((!options.imagePath.empty() && !tav::WriteBytes(options.imagePath, image.view())) ||
+        (!options.debugDataPath.empty() && !tav::WriteBytes(options.debugDataPath, debugData.view()))) {
+        std::fprintf(stderr, "tavrin-run: cannot write the output file\n");
+        status = 2;
+        return false;
+    }
+    return true;
+}
+
+int RunJob(const Options& options) {
+    RunnerJob job(options.showOutput);
+    job.SetKVPS_File(rtl::Utf8ToUtf16(options.scriptPath));
+    job.SetXLS_File(rtl::Utf8ToUtf16(options.workbook));
+    job.SetCSV_File(rtl::Utf8ToUtf16(options.csv));
+    job.SetCSVHasHeader(!options.noHeader);
+    try {
+        if (options.hasDelimiter) job.SetCSVFieldDelimiterAsString(rtl::Utf8ToUtf16(options.delimiter));
+        rtl::TStringList parameters;
+        for (const std::string& line : options.params) parameters.Add(rtl::Utf8ToUtf16(line));
+        if (!options.paramsFile.empty()) {
+            for (const rtl::UnicodeString& line : rtl::ReadTextFile(options.paramsFile).lines) parameters.Add(line);
+        }
+        job.SetParameters(parameters);
+    } catch (const rtl::Exception& e) {
+        std::fprintf(stderr, "tavrin-run: %s\n", e.what());
+        return 2;
+    }
+    try {
+        job.Execute();
+    } catch (const rtl::Exception& e) {
+        std::fflush(stdout);
+        PrintError(e.Message());
+        return 1;
+    }
+    std::fflush(stdout);
+    return 0;
 }
 
 }  // namespace
@@ -85,8 +200,6 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    g_showOutput = options.showOutput;
-
     tav::ScriptSource script;
     try {
         script = tav::ReadScript(options.scriptPath);
@@ -94,33 +207,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrin-run: %s\n", e.what());
         return 2;
     }
-
-    ps::TPSScript component;
-    for (const rtl::UnicodeString& line : script.lines) component.Script().Add(line);
-    component.OnCompile = [](ps::TPSScript* sender) {
-        sender->AddFunction(&OutputDebugStringLine, "procedure OutputDebugString(s: string)");
-    };
-    // A script that the runtime cannot bind fails to load within Compile: the compile report
-    // then lists only the hints and warnings the compiler produced.
-    const ps::TPSRunResult compiled = ps::CompileAndRun(component, true);
-    if (compiled.Outcome != ps::TPSRunOutcome::Succeeded) {
-        PrintReport(compiled.Report);
-        return 1;
+    if (options.compileOnly || !options.imagePath.empty() || !options.debugDataPath.empty()) {
+        int status = 0;
+        if (!CompileScript(options, script, status)) return status;
+        if (options.compileOnly) return 0;
     }
-    rtl::AnsiString image, debugData;
-    component.Comp().GetOutput(image);
-    component.Comp().GetDebugOutput(debugData);
-    if ((!options.imagePath.empty() && !tav::WriteBytes(options.imagePath, image.view())) ||
-        (!options.debugDataPath.empty() && !tav::WriteBytes(options.debugDataPath, debugData.view()))) {
-        std::fprintf(stderr, "tavrin-run: cannot write the output file\n");
-        return 2;
-    }
-    if (options.compileOnly) return 0;
-    const bool ran = component.Execute();
-    std::fflush(stdout);
-    if (!ran) {
-        PrintReport(ps::RuntimeReport(component));
-        return 1;
-    }
-    return 0;
+    return RunJob(options);
 }
