@@ -35,13 +35,15 @@ sys.dont_write_bytecode = True  # keep bench/compile free of __pycache__
 import generate  # noqa: E402  (bench/compile/generate.py)
 sys.path.insert(0, os.path.join(BENCH_DIR, "csv"))
 import csv_table  # noqa: E402  (bench/csv/csv_table.py)
+sys.path.insert(0, os.path.join(BENCH_DIR, "xlsx"))
+import xlsx_workload  # noqa: E402  (bench/xlsx/xlsx_workload.py)
 
 WORKLOADS = ["fib", "loops", "sieve", "strings", "mandelbrot", "records", "quicksort",
              "calls", "variants"]
 COMPILE = "compile"
 # Workloads of the product's libraries (C++ drivers against Python only): their ratios stay out
 # of the engine's geometric means.
-LIBRARY_WORKLOADS = [csv_table.NAME]
+LIBRARY_WORKLOADS = [csv_table.NAME, xlsx_workload.NAME]
 LANGUAGES = ["ours", "lua", "python"]
 LANGUAGE_TITLES = {"ours": "ours", "lua": "Lua", "python": "Python"}
 DEFAULT_RUNS = 5
@@ -162,6 +164,9 @@ def make_benchmarks(names, tavrin_run, scratch_dir, build):
     for name in names:
         if name == csv_table.NAME:
             commands = csv_table.commands(ROOT, BUILD_DIR, scratch_dir, skip_build=not build)
+            benchmarks.append(Benchmark(name, commands, has_checksum=True))
+        elif name == xlsx_workload.NAME:
+            commands = xlsx_workload.commands(ROOT, BUILD_DIR, scratch_dir, skip_build=not build)
             benchmarks.append(Benchmark(name, commands, has_checksum=True))
         elif name == COMPILE:
             sources = generate.write_sources(scratch_dir)

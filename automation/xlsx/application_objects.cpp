@@ -182,7 +182,7 @@ Variant WorkbookObject::Close(const DispatchArgs& args) {
     WorkbookDocument& doc = book_->Use();
     const bool save = args.Has(0) && args.Required(0).AsBoolean();
     const std::string fileName = args.Has(1) ? Utf8Of(args.Required(1)) : std::string();
-    if (save && (doc.Changed() || !fileName.empty())) doc.Save(fileName);
+    if (save && (doc.Changed() || !fileName.empty())) doc.Save(fileName, WorkbookDocument::AfterSaving::Close);
     book_->Closed = true;
     std::erase(state_->Workbooks, book_);
     return Variant();

@@ -414,7 +414,7 @@ std::string WorkbookDocument::SaveToBytes() {
     return BuildPackage(replaced);
 }
 
-void WorkbookDocument::Save(const std::string& path) {
+void WorkbookDocument::Save(const std::string& path, AfterSaving after) {
     const std::string shown = path.empty() ? path_ : path;
     auto fail = [&](const std::string& reason) {
         throw EOleError(MessageText("Cannot save \"" + shown + "\": " + reason));
@@ -438,7 +438,7 @@ void WorkbookDocument::Save(const std::string& path) {
         realPath_ = target;
         readOnly_ = false;
     }
-    AfterSave(std::move(bytes), replaced);
+    if (after == AfterSaving::KeepWorking) AfterSave(std::move(bytes), replaced);
 }
 
 void WorkbookDocument::AfterSave(std::string bytes, std::map<std::string, std::string>& replaced) {

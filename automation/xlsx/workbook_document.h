@@ -84,8 +84,10 @@ public:
     // The complete new package with every change written in.
     std::string SaveToBytes();
     // Saves to the workbook's file (or `path` when given); EOleError when it cannot, and the
-    // file is then as it was.
-    void Save(const std::string& path = {});
+    // file is then as it was. Unless the workbook is about to be closed, it then goes on from
+    // the saved package.
+    enum class AfterSaving { KeepWorking, Close };
+    void Save(const std::string& path = {}, AfterSaving after = AfterSaving::KeepWorking);
 
 private:
     WorkbookDocument() = default;
