@@ -71,8 +71,8 @@ TEST_F(DateUtilsImportTest, EncodingTimes) {
          "fractions"},
         {"an impossible time", "D := 3; B := TryEncodeTime(24, 0, 0, 0, D); if not B and (D = 3) then"
                                " Output('false, D kept'); try D := EncodeTime(1, 60, 0, 0); except"
-                               " Output('raised'); end;",
-         "false, D kept|raised"},
+                               " Output(ExceptionParam); end;",
+         "false, D kept|1:60:0.0 is not a valid time"},
         {"TryEncodeTime stores a good time", "B := TryEncodeTime(18, 0, 0, 0, D); if B and (D = 0.75) then"
                                              " Output('0.75');",
          "0.75"},
@@ -121,9 +121,10 @@ TEST_F(DateUtilsImportTest, TextInTheShortDateFormatAndFormatDateTime) {
         {"DateToStr and StrToDate", "D := EncodeDate(2024, 3, 9); Output(DateToStr(D));"
                                     " if StrToDate('9.3.2024') = D then Output('parsed');",
          "09.03.2024|parsed"},
-        {"text that is no date", "try D := StrToDate('31.02.2024'); Output('parsed'); except Output('raised'); end;"
-                                 " try D := StrToDate('tomorrow'); except Output('raised again'); end;",
-         "raised|raised again"},
+        {"text that is no date", "try D := StrToDate('31.02.2024'); Output('parsed'); except"
+                                 " Output(ExceptionParam); end; try D := StrToDate('tomorrow'); except"
+                                 " Output(ExceptionParam); end;",
+         "Invalid date|\"tomorrow\" is not a valid date format"},
         {"FormatDateTime", "D := EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 9, 0);"
                            " Output(FormatDateTime('yyyy-mm-dd hh:nn:ss', D));"
                            " Output(FormatDateTime('d/m/yy \"at\" h', D));",
