@@ -178,6 +178,24 @@ TEST(PerlRegExReplaceTest, ReplaceReturnsTheTextAndMovesStartAndStopWithTheSubje
     EXPECT_EQ(S(re.Subject()), "a<1>b<22>c333");
 }
 
+// Stored group texts stay readable after Replace; there is nothing left to replace again.
+TEST(PerlRegExReplaceTest, StoredGroupsOutliveTheReplacement) {
+    TPerlRegEx re;
+    re.SetRegEx(U("(\\w)(\\d)"));
+    re.SetReplacement(U("$2$1"));
+    re.SetSubject(U("-a1-b2-"));
+    ASSERT_TRUE(re.Match());
+    re.StoreSubExpressions();
+    EXPECT_EQ(S(re.Replace()), "1a");
+    EXPECT_EQ(S(re.Subject()), "-1a-b2-");
+    EXPECT_TRUE(re.FoundMatch());
+    EXPECT_EQ(S(re.MatchedExpression()), "a1");
+    EXPECT_EQ(S(re.SubExpressions(2)), "1");
+    EXPECT_EQ(RegExErrorOf([&] { re.Replace(); }), "Successful match required");
+    ASSERT_TRUE(re.MatchAgain());
+    EXPECT_EQ(S(re.MatchedExpression()), "b2");
+}
+
 // ---- Split ----
 
 struct SplitCase {
@@ -187,7 +205,9 @@ struct SplitCase {
     std::vector<std::string> Lines;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* out) { *out << c.Pattern << " on " << c.Subject << " limit " << c.Limit; }
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << c.Pattern << " on " << c.Subject << " limit " << c.Limit;
+}
 
 class PerlRegExSplitTest : public ::testing::TestWithParam<SplitCase> {};
 

@@ -10,8 +10,10 @@
 namespace ps {
 
 rtl::TClass TPerlRegExList::StaticClass() {
-    static const rtl::TClassInfo info = rtl::TClassInfo("TPerlRegExList", rtl::TObject::StaticClass())
-                                            .Creates([](rtl::TObject*) -> rtl::TObject* { return new TPerlRegExList(); });
+    static const rtl::TClassInfo info =
+        rtl::TClassInfo("TPerlRegExList", rtl::TObject::StaticClass()).Creates([](rtl::TObject*) -> rtl::TObject* {
+            return new TPerlRegExList();
+        });
     return &info;
 }
 

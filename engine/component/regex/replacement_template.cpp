@@ -114,7 +114,8 @@ public:
                 continue;
             }
             if (at + 1 == text_.size()) {
-                throw rtl::ERegExError(rtl::AnsiString("Index out of bounds (" + std::to_string(text_.size() + 1) + ")"));
+                const std::string position = std::to_string(text_.size() + 1);
+                throw rtl::ERegExError(rtl::AnsiString("Index out of bounds (" + position + ")"));
             }
             std::optional<Piece> piece = GroupReference(at);
             if (!piece) piece = CaseChanged(at);
@@ -134,6 +135,11 @@ private:
         const GroupSpan& group = match_.Groups[static_cast<std::size_t>(number)];
         if (!group.IsSet() || group.End > match_.Subject.size()) return {};
         return std::string(match_.Subject.substr(group.Start, group.Length()));
+    }
+
+    // The last group that took part ("$+"); nothing when the match has no groups.
+    std::string LastGroupText() const {
+        return match_.Groups.size() > 1 ? GroupText(static_cast<int>(match_.Groups.size()) - 1) : std::string();
     }
 
     int NumberOf(std::string_view reference) const {
@@ -174,7 +180,7 @@ private:
         if (sign == '$') {
             if (next == '{') return Enclosed(at, 2, '}');
             if (next == '&') return Piece{2, GroupText(0)};
-            if (next == '+') return Piece{2, match_.Groups.size() > 1 ? GroupText(static_cast<int>(match_.Groups.size()) - 1) : std::string()};
+            if (next == '+') return Piece{2, LastGroupText()};
             return std::nullopt;
         }
         if (next == 'g' && At(at + 2) == '<') return Enclosed(at, 3, '>');
