@@ -15,6 +15,7 @@ TPSExec::TPSExec() {
     FVariantType->CalcSize();
     FVariantArrayType = std::make_unique<TPSTypeRec_Array>(this, FVariantType.get());
     FVariantArrayType->CalcSize();
+    FStack.SetMaxCapacity(DefaultCallStackLimit);
     RegisterStandardLibrary(*this);
     RegisterInterfaceLibrary(*this);
 }

@@ -321,6 +321,11 @@ public:
     // The largest buffer each of the executor's stacks may grow to; a push beyond it fails
     // with erOutOfMemory.
     void SetStackLimit(std::uint32_t bytes) noexcept;
+    // The call stack's limit until SetStackLimit says otherwise (global variables and constant
+    // temporaries are bounded only by the stack's own maximum). It lets a recursion run a few
+    // million calls deep and makes one without end fail with erOutOfMemory within about a
+    // second, instead of taking all memory first.
+    static constexpr std::uint32_t DefaultCallStackLimit = 256u << 20;
 
 protected:
     // The per-instruction hook; calls OnRunLine. Called before every instruction only when

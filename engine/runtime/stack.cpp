@@ -24,17 +24,26 @@ TPSVariant* TPSStack::Item(std::int64_t itemNo) const noexcept {
 }
 
 void TPSStack::Grow(std::uint64_t newLength) {
-    const std::uint64_t capacity = CapacityFor(newLength);
-    if (capacity > FMaxCapacity) throw std::bad_alloc();
+    const std::uint64_t needed = CapacityFor(newLength);
+    if (needed > FMaxCapacity) throw std::bad_alloc();
+    // Doubling keeps the cost of all moves linear in the size the stack reaches: every byte
+    // is copied and every item rebased a bounded number of times on average.
+    const std::uint64_t doubled = std::uint64_t{FCapacity} * 2;
+    const std::uint64_t wholeBlocksBelowLimit = FMaxCapacity / BlockSize * BlockSize;
+    const std::uint64_t capacity = std::min(std::max(needed, doubled), wholeBlocksBelowLimit);
     SetCapacity(static_cast<std::uint32_t>(capacity));
 }
+
+void TPSStack::Shrink() { SetCapacity(static_cast<std::uint32_t>(CapacityFor(std::uint64_t{FLength} * 2))); }
 
 void TPSStack::CompactItems() {
     FRemovals = 0;
     const std::size_t fit = std::max(MinCompactedItems, (FItems.size() + 31) / 32 * 32);
-    if (FItems.capacity() <= fit) return;
+    // Like the buffer, the list gives room back only when most of it is unused, and keeps
+    // room to grow: a deep stack that unwinds then does not copy its list every 512 pops.
+    if (FItems.capacity() / 4 <= fit) return;
     std::vector<TPSVariant*> compact;
-    compact.reserve(fit);
+    compact.reserve(fit * 2);
     compact.assign(FItems.begin(), FItems.end());
     FItems.swap(compact);
 }
@@ -54,13 +63,20 @@ void TPSStack::Clear() {
 
 void TPSStack::SetCapacity(std::uint32_t Value) {
     if (Value < FLength) throw rtl::Exception("Capacity < Length");
-    auto* fresh = static_cast<std::uint8_t*>(std::malloc(Value == 0 ? 1 : Value));
+    // Reallocation keeps the used bytes; a large buffer usually changes size in place or has
+    // its pages moved by the system rather than copied. The old address is kept only as a
+    // number, to rebase the items by the distance the buffer moved.
+    const auto oldStart = reinterpret_cast<std::uintptr_t>(FDataPtr);
+    auto* fresh = static_cast<std::uint8_t*>(std::realloc(FDataPtr, Value == 0 ? 1 : Value));
     if (!fresh) throw std::bad_alloc();
-    std::uint8_t* old = FDataPtr;
-    if (FLength != 0) std::memcpy(fresh, old, FLength);
-    const auto oldStart = reinterpret_cast<std::uintptr_t>(old);
-    const auto oldEnd = oldStart + FLength;
+    FDataPtr = fresh;
+    FCapacity = Value;
     const std::uintptr_t distance = reinterpret_cast<std::uintptr_t>(fresh) - oldStart;
+    if (distance != 0) RebaseItems(oldStart, distance);
+}
+
+void TPSStack::RebaseItems(std::uintptr_t oldStart, std::uintptr_t distance) noexcept {
+    const auto oldEnd = oldStart + FLength;
     for (std::uint32_t i = 0; i < Count(); ++i) {
         auto* item = reinterpret_cast<TPSVariant*>(reinterpret_cast<std::uintptr_t>(Items(i)) + distance);
         FItems[i] = item;
@@ -74,9 +90,6 @@ void TPSStack::SetCapacity(std::uint32_t Value) {
             }
         }
     }
-    std::free(old);
-    FDataPtr = fresh;
-    FCapacity = Value;
 }
 
 void* TPSStack::MovedAlong(void* p, const std::uint8_t* oldData, std::uint32_t oldLength) const noexcept {

@@ -1,9 +1,11 @@
 // TPSStack: the one container in which the executor keeps values - global variables, the
 // call stack, constant temporaries and attribute values. Items are value cells (a type record
-// reference followed by the value) laid out one after the other in one contiguous buffer that
-// grows and shrinks in 4096-byte steps; an ordered list holds the address of every item and is
-// compacted like the engine's pointer lists (after 512 removals). Pushing and popping do not
-// allocate per item; only values that own memory do.
+// reference followed by the value) laid out one after the other in one contiguous buffer of
+// whole 4096-byte blocks. The buffer doubles when it runs full and halves once three quarters
+// of it stand free, so a stack that grows to n bytes and back costs time linear in n however
+// deep it gets; an ordered list holds the address of every item and is compacted after 512
+// removals when most of its room is unused. Pushing and popping do not allocate per item; only
+// values that own memory do.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +24,8 @@ namespace ps {
 class TPSStack {
 public:
     static constexpr std::uint32_t BlockSize = 4096;
-    // A pop shrinks the buffer when more than this many bytes stand free.
+    // A pop shrinks the buffer only when more than this many bytes stand free (and the used
+    // part is below a quarter of the buffer), so small stacks keep their buffer.
     static constexpr std::uint32_t ShrinkSlack = 0x2FFF;
     // The default for MaxCapacity: a buffer never grows beyond this; a push that would need
     // more raises std::bad_alloc.
@@ -97,17 +100,30 @@ public:
     std::uint32_t FLength = 0;
 
 private:
-    // The capacity the growth and shrink rules give for a used length.
+    // The smallest whole number of blocks that is greater than the used length.
     static std::uint64_t CapacityFor(std::uint64_t length) noexcept {
         return (length / BlockSize + 1) * BlockSize;
     }
+    // Whether a pop that left the used length at FLength should give room back: more than
+    // ShrinkSlack bytes and more than three quarters of the buffer stand free.
+    bool ShouldShrink() const noexcept {
+        return FCapacity - FLength > ShrinkSlack && FLength < FCapacity / 4;
+    }
+    // Gives room back after a pop: the buffer keeps twice the used length, so the next change
+    // of capacity needs the stack to double or halve again.
+    void Shrink();
+    // After the buffer moved from oldStart by distance bytes: every item address, and every
+    // by-reference item's target inside the used part, moves along.
+    void RebaseItems(std::uintptr_t oldStart, std::uintptr_t distance) noexcept;
     TPSVariant* CheckedItem(std::int64_t ItemNo) const;
     void* MovedAlong(void* p, const std::uint8_t* oldData, std::uint32_t oldLength) const noexcept;
     // Stores a value of the given source type into the item with the assignment rules.
     void Assign(std::int64_t ItemNo, const void* src, TPSTypeRec* srcType);
-    // Makes room for a used length beyond the capacity (raises std::bad_alloc above the limit).
+    // Makes room for a used length beyond the capacity: at least doubles the buffer, never
+    // beyond MaxCapacity (raises std::bad_alloc when the length does not fit under it).
     void Grow(std::uint64_t newLength);
-    // Shrinks the address list to fit; called on the 513th removal since the last time.
+    // On the 513th removal since the last time: when less than a quarter of the address list's
+    // room is in use, the list is cut to twice what it holds.
     void CompactItems();
 
     static constexpr std::uint32_t RemovalsBeforeCompaction = 512;
@@ -151,7 +167,7 @@ inline void TPSStack::Pop() {
     if (item->FType && ValueNeedsFinalization(item->FType->FBaseType) && !IsUnownedPointer(item)) {
         FinalizeValue(item->Data(), item->FType);
     }
-    if (FCapacity - FLength > ShrinkSlack) SetCapacity(static_cast<std::uint32_t>(CapacityFor(FLength)));
+    if (ShouldShrink()) Shrink();
 }
 
 inline void TPSStack::PopTo(std::uint32_t count) {

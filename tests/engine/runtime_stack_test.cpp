@@ -41,18 +41,91 @@ TEST_F(RuntimeStack, ItemsAreCellsRoundedToTheItemAlignment) {
     EXPECT_EQ(stack.Item(-4), nullptr);
 }
 
-TEST_F(RuntimeStack, GrowsAndShrinksInBlockSteps) {
+// Counts the buffer's changes of size and checks that it always holds whole blocks.
+class CapacityWatch {
+public:
+    explicit CapacityWatch(const TPSStack& stack) : stack_(stack), capacity_(stack.FCapacity) {}
+    void Check() {
+        EXPECT_EQ(stack_.FCapacity % TPSStack::BlockSize, 0u);
+        EXPECT_GE(stack_.FCapacity, stack_.FLength);
+        if (stack_.FCapacity != capacity_) ++changes_;
+        capacity_ = stack_.FCapacity;
+    }
+    int Changes() const { return changes_; }
+
+private:
+    const TPSStack& stack_;
+    std::uint32_t capacity_;
+    int changes_ = 0;
+};
+
+TEST_F(RuntimeStack, GrowsByDoublingAndShrinksWithHysteresis) {
     TPSTypeRec* extended = Type(tcExtended);  // 24-byte items
-    while (stack.FLength <= 5 * TPSStack::BlockSize) stack.PushType(extended);
-    EXPECT_EQ(stack.FCapacity, (stack.FLength / TPSStack::BlockSize + 1) * TPSStack::BlockSize);
-    const std::uint32_t grown = stack.FCapacity;
-    // Popping shrinks only once more than 0x2FFF bytes stand free.
-    while (grown - stack.FLength <= TPSStack::ShrinkSlack) {
-        EXPECT_EQ(stack.FCapacity, grown);
+    CapacityWatch watch(stack);
+    // Up to 4 MiB: one block doubled ten times.
+    while (stack.FLength + 24 <= 1024 * TPSStack::BlockSize) {
+        stack.PushType(extended);
+        watch.Check();
+    }
+    EXPECT_EQ(stack.FCapacity, 1024 * TPSStack::BlockSize);
+    EXPECT_EQ(watch.Changes(), 10);
+    // Popping gives nothing back until three quarters stand free; then the buffer keeps twice
+    // what is used.
+    while (stack.FCapacity == 1024 * TPSStack::BlockSize) stack.Pop();
+    EXPECT_LT(stack.FLength, 256 * TPSStack::BlockSize);
+    EXPECT_GE(stack.FLength + 24, 256 * TPSStack::BlockSize);
+    EXPECT_EQ(stack.FCapacity, (2 * stack.FLength / TPSStack::BlockSize + 1) * TPSStack::BlockSize);
+    // Pushing and popping around that point moves nothing.
+    const std::uint32_t settled = stack.FCapacity;
+    for (int i = 0; i < 1000; ++i) {
+        stack.PushType(extended);
+        stack.PushType(extended);
+        stack.Pop();
         stack.Pop();
     }
+    EXPECT_EQ(stack.FCapacity, settled);
+    // All the way down and up again: a handful of moves each way.
+    const int before = watch.Changes();
+    while (stack.Count() > 0) {
+        stack.Pop();
+        watch.Check();
+    }
+    EXPECT_LE(watch.Changes() - before, 12);
+    EXPECT_LE(stack.FCapacity, 3 * TPSStack::BlockSize);
+}
+
+TEST_F(RuntimeStack, SmallStacksKeepTheirBuffer) {
+    TPSTypeRec* extended = Type(tcExtended);
+    while (stack.FLength <= TPSStack::BlockSize) stack.PushType(extended);
+    EXPECT_EQ(stack.FCapacity, 2 * TPSStack::BlockSize);
+    // Fewer than 0x2FFF free bytes never shrink the buffer, however little is used.
+    stack.PopTo(0);
+    EXPECT_EQ(stack.FCapacity, 2 * TPSStack::BlockSize);
+}
+
+// By-reference items that point at other items stay valid through every move of the buffer,
+// growing and shrinking.
+TEST_F(RuntimeStack, ReferencesIntoTheBufferFollowEveryMove) {
+    TPSTypeRec* integer = Type(tcS32);
+    TPSTypeRec* pointer = Type(tcPointer);
+    Store<std::int32_t>(stack.PushType(integer)->Data(), 4321);
+    for (int i = 0; i < 100000; ++i) {
+        TPSVariant* item = stack.PushType(pointer);  // may move the buffer: the target is taken after it
+        StorePointer(item->Data(), PointerValue{stack.Items(0)->Data(), integer, 0});
+    }
+    const std::uint32_t grown = stack.FCapacity;
+    EXPECT_GT(grown, 256 * TPSStack::BlockSize);
+    auto allPointAtTheFirst = [this] {
+        for (std::uint32_t i = 1; i < stack.Count(); ++i) {
+            const PointerValue v = LoadPointer(stack.Items(i)->Data());
+            if (v.Target != stack.Items(0)->Data() || Load<std::int32_t>(v.Target) != 4321) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(allPointAtTheFirst());
+    stack.PopTo(10);
     EXPECT_LT(stack.FCapacity, grown);
-    EXPECT_EQ(stack.FCapacity, (stack.FLength / TPSStack::BlockSize + 1) * TPSStack::BlockSize);
+    EXPECT_TRUE(allPointAtTheFirst());
 }
 
 TEST_F(RuntimeStack, MovingTheBufferRebasesReferencesIntoIt) {
@@ -63,8 +136,11 @@ TEST_F(RuntimeStack, MovingTheBufferRebasesReferencesIntoIt) {
     std::int32_t outside = 5;
     StorePointer(stack.PushType(pointer)->Data(), PointerValue{target->Data(), integer, 0});
     StorePointer(stack.PushType(pointer)->Data(), PointerValue{&outside, integer, 0});
+    // The buffer is reallocated, which may keep its place; growing it far enough moves it.
     const std::uint8_t* before = stack.FDataPtr;
-    stack.SetCapacity(64 * 1024);
+    for (std::uint32_t capacity = 64 * 1024; stack.FDataPtr == before && capacity <= (64u << 20); capacity *= 4) {
+        stack.SetCapacity(capacity);
+    }
     ASSERT_NE(stack.FDataPtr, before);
     const PointerValue inside = LoadPointer(stack.Items(1)->Data());
     EXPECT_EQ(inside.Target, stack.Items(0)->Data());
@@ -83,15 +159,17 @@ TEST_F(RuntimeStack, CapacityBelowLengthIsRefused) {
 }
 
 TEST_F(RuntimeStack, PushBeyondTheLimitFailsWithoutChangingTheStack) {
-    stack.SetMaxCapacity(2 * TPSStack::BlockSize);
+    // Doubling stops at the last whole block under the limit, and the stack fills it.
+    stack.SetMaxCapacity(5 * TPSStack::BlockSize + 100);
     TPSTypeRec* extended = Type(tcExtended);
     EXPECT_THROW(
         {
             while (true) stack.PushType(extended);
         },
         std::bad_alloc);
-    EXPECT_LE(stack.FCapacity, 2 * TPSStack::BlockSize);
+    EXPECT_EQ(stack.FCapacity, 5 * TPSStack::BlockSize);
     EXPECT_EQ(stack.FLength, stack.Count() * 24u);
+    EXPECT_GE(stack.FLength + 24, 5 * TPSStack::BlockSize);
 }
 
 TEST_F(RuntimeStack, PopFinalizesAndClearReleasesTheBuffer) {

@@ -34,6 +34,10 @@ check "compile only" 0 "" "" --compile-only "$scripts/output.kvps"
 check "runtime error" 1 "" \
   $'Runtime error\ndivide by Zero at line 5, column 3, bytecode(0:[0-9]*)\n::  a := 10 div b;' \
   "$scripts/div_zero.kvps"
+check "deep recursion" 0 "300000" "" --show-output "$scripts/deep_recursion.kvps"
+check "endless recursion" 1 "" \
+  $'Runtime error\nOut Of Memory at line 10, column 3, bytecode(1:[0-9]*)\n::  Forever(depth + 1, block);' \
+  "$scripts/endless_recursion.kvps"
 check "compile error" 1 "" \
   $'Compile error(s):\n\\[Error\\] (4:3): Unknown identifier \'x\'' "$scripts/compile_error.kvps"
 check "missing file" 2 "" 'tavrin-run: Unable to open file "/nonexistent.kvps": No such file or directory' \
