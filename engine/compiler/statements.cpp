@@ -6,6 +6,8 @@
 // part of try) take any number of statements with or without ";" between them. One-statement
 // blocks (the parts of if, the bodies of while, for and with, the branches of case) take exactly
 // one statement, possibly empty, which must be followed by ";", "else" or "end".
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/compiler/compiler.h"
@@ -20,6 +22,33 @@ namespace {
 constexpr std::uint32_t kNoHandler = 0xFFFFFFFFu;
 
 enum class BlockKind { Main, ProcBody, Compound, Repeat, TryProtected, TryHandler };
+
+// The last value a for loop can give a variable of a type narrower than 32 bits, as a constant
+// of that type: the type's largest value counting up (to), its smallest counting down (downto).
+// Null for the other loop variables (32 and 64 bits, Variant), which step as they always did.
+TKrRVariantPtr LastNarrowValue(TPSPascalCompiler& compiler, TPSType* type, bool downTo) {
+    TKrRVariantPtr value;
+    switch (type->BaseType) {
+        case tcU8:
+            value = compiler.NewVariant(type);
+            value->tu8 = downTo ? 0 : 0xFF;
+            break;
+        case tcS8:
+            value = compiler.NewVariant(type);
+            value->tS8 = downTo ? -0x80 : 0x7F;
+            break;
+        case tcU16:
+            value = compiler.NewVariant(type);
+            value->tu16 = downTo ? 0 : 0xFFFF;
+            break;
+        case tcS16:
+            value = compiler.NewVariant(type);
+            value->ts16 = downTo ? -0x8000 : 0x7FFF;
+            break;
+        default: break;
+    }
+    return value;
+}
 
 // Pending break and continue jumps of the innermost loop, and how much of the stack and of the
 // exception handlers a jump out of its body has to undo (counted from the loop body only).
@@ -68,6 +97,8 @@ private:
     // ---- helpers ----
     TPSValuePtr ReadCondition(TPSPasToken follows, TPSPascalCompilerErrorType missing);
     bool WriteCondition(const TPSValue& flag, const TPSValue& condition);
+    bool WriteNextValueTest(const TPSValueVar& var, const TPSValue& flag, TKrRVariantPtr last, bool downTo,
+                            std::uint32_t& exitAt, std::uint32_t& exitEnd);
     std::unique_ptr<TPSValueLocalVar> VarOf(const TPSValueVar& temp, TPSType* type) const;
     void DebugPosition() { c_.WriteDebugPosition(ctx_.ProcNo, ctx_.Proc); }
     void PatchLoopJumps(const LoopState& loop, std::uint32_t breakTarget, std::uint32_t continueTarget);
@@ -361,6 +392,11 @@ bool StatementCompiler::ReadRepeat() {
 
 // variable := start; push B; head: opCompare B, variable <= (>=) end; opJumpIfFalse B to the
 // exit; body; continue point: opIncrement (opDecrement) variable; opJump to the head; exit: pop B.
+// A variable narrower than 32 bits would wrap from the last value of its type to the first (a
+// Byte from 255 to 0) and pass the head's test again, so its continue point first tests whether
+// a next value exists: opCompare B, variable < (>) the last value of the type; opJumpIfFalse B
+// to the exit. Such a loop runs its body once for the last value and ends with the variable
+// still holding it; every other loop ends as before, one past the end value.
 bool StatementCompiler::ReadFor() {
     DebugPosition();
     Next();
@@ -406,6 +442,11 @@ bool StatementCompiler::ReadFor() {
     loops_.emplace_back();
     if (!ReadOneStatement()) return false;
     const std::uint32_t continueAt = gen_.CodeSize();
+    std::uint32_t lastExitAt = 0;
+    std::uint32_t lastExitEnd = 0;
+    TKrRVariantPtr last = LastNarrowValue(c_, varType, downTo);
+    const bool narrow = last != nullptr;
+    if (narrow && !WriteNextValueTest(var, *flag, std::move(last), downTo, lastExitAt, lastExitEnd)) return false;
     {
         const std::size_t stepMark = gen_.Mark();
         TPSOperand current;
@@ -417,10 +458,30 @@ bool StatementCompiler::ReadFor() {
     gen_.EmitJumpTo(opJump, head);
     const std::uint32_t exit = gen_.CodeSize();
     gen_.PatchJump(exitAt, exitEnd, exit);
+    if (narrow) gen_.PatchJump(lastExitAt, lastExitEnd, exit);
     gen_.ReleaseTo(mark);
     PatchLoopJumps(loops_.back(), exit, continueAt);
     loops_.pop_back();
     return CheckJumps(head, gen_.CodeSize());
+}
+
+// The continue point's test of a narrow for loop: opCompare flag, variable < (>) last;
+// opJumpIfFalse flag to the exit, whose displacement is left for the caller to patch.
+bool StatementCompiler::WriteNextValueTest(const TPSValueVar& var, const TPSValue& flag, TKrRVariantPtr last,
+                                           bool downTo, std::uint32_t& exitAt, std::uint32_t& exitEnd) {
+    TPSValueData bound;
+    bound.FData = std::move(last);
+    const std::size_t mark = gen_.Mark();
+    TPSOperand current;
+    if (!gen_.Materialize(var, nullptr, current)) return false;
+    gen_.EmitByte(opCompare);
+    gen_.EmitByte(downTo ? cmpGreater : cmpLess);
+    if (!gen_.WriteOperand(flag, false) || !gen_.WriteOperand(*current.Value, true) ||
+        !gen_.WriteOperand(bound, true)) {
+        return false;
+    }
+    gen_.ReleaseTo(mark);
+    return gen_.EmitConditionalJump(opJumpIfFalse, flag, 0x12345678u, exitAt, exitEnd);
 }
 
 // ---- case ----
