@@ -12,6 +12,7 @@
 #include "engine/runtime/exec.h"
 #include "engine/runtime/object_hooks.h"
 #include "engine/runtime/values.h"
+#include "platform/object.h"
 #include "platform/codepage.h"
 #include "runtime_test_support.h"
 
@@ -871,8 +872,8 @@ TEST_F(Interpreter, AnObjectWithoutTheInterfaceIsNotSupported) {
     code.op(opReturn);
     image.main(code.finish());
     ASSERT_TRUE(LoadImage());
-    int notAnInterface = 0;
-    StoreRef(test::Global(exec, obj).Data(), &notAnInterface);
+    rtl::TObject withoutInterfaces;  // script objects are TObjects; this one implements nothing
+    StoreRef(test::Global(exec, obj).Data(), static_cast<rtl::TObject*>(&withoutInterfaces));
     EXPECT_FALSE(exec.RunScript());
     EXPECT_EQ(exec.ExceptionCode(), erInterfaceNotSupported);
 }
