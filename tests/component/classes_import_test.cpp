@@ -100,7 +100,8 @@ TEST_F(ClassesImportTest, EveryMemberIsDeclaredInItsOrder) {
              " TokenComponentIdent TokenFloat TokenInt TokenString TokenSymbolIs SourceLine Token"},
             {"TCollectionItem", "TPERSISTENT", " Create Collection Id Index DisplayName"},
             // ItemClass names the type TCollectionItemClass, which scripts do not have.
-            {"TCollection", "TPERSISTENT", " Owner Add BeginUpdate Clear Delete EndUpdate FindItemId Insert Count Items"},
+            {"TCollection", "TPERSISTENT",
+             " Owner Add BeginUpdate Clear Delete EndUpdate FindItemId Insert Count Items"},
             {"TOwnedCollection", "TCOLLECTION", ""},
         });
 }
@@ -352,7 +353,8 @@ TEST_F(ClassesFileTest, FileStreamWrittenThenReadBack) {
         "  F.Position := 10; T := StringOfChar('.', 4);\n"
         "  try F.ReadBuffer(T, 8); Output('read'); except Output(ExceptionParam); end;\n"
         "finally F.Free; end;";
-    EXPECT_EQ(host.Run(Program(body)), "4 14 14|Hello|4 ab..|0 at the end|10 12 0|same handle, size 14|Stream read error");
+    EXPECT_EQ(host.Run(Program(body)),
+              "4 14 14|Hello|4 ab..|0 at the end|10 12 0|same handle, size 14|Stream read error");
     EXPECT_EQ(Bytes(path), std::string("H\0e\0l\0l\0o\0a\0b\0", 14));
 }
 

@@ -135,11 +135,12 @@ void BindBits(TPSRuntimeClassImporter& ri) {
 
 // ---- TParser ----
 
+rtl::TObject* NewParser(rtl::TClass, rtl::TStream* stream) { return new rtl::TParser(stream); }
+
 void BindParser(TPSRuntimeClassImporter& ri) {
     using rtl::TParser;
     TPSRuntimeClass& r = ri.Add(TParser::StaticClass());
-    r.RegisterConstructor(+[](rtl::TClass, rtl::TStream* stream) -> rtl::TObject* { return new TParser(stream); },
-                          "Create");
+    r.RegisterConstructor(&NewParser, "Create");
     r.RegisterMethod(&TParser::CheckToken, "CheckToken");
     r.RegisterMethod(&TParser::CheckTokenSymbol, "CheckTokenSymbol");
     r.RegisterMethod(&TParser::Error, "Error");

@@ -35,6 +35,23 @@ void LoadMemoryFromStream(rtl::TMemoryStream* self, rtl::TStream* stream) {
     self->LoadFromStream(stream);
 }
 
+rtl::TObject* NewHandleStream(rtl::TClass, std::int32_t handle) { return new rtl::THandleStream(handle); }
+
+rtl::TObject* NewFileStream(rtl::TClass, const rtl::UnicodeString& fileName, std::uint16_t mode) {
+    return new rtl::TFileStream(fileName, mode);
+}
+
+// The instance handle is accepted and ignored: the program has one set of resources.
+rtl::TObject* NewResourceStream(rtl::TClass, std::int32_t instance, const rtl::UnicodeString& resName,
+                                const rtl::UnicodeString& resType) {
+    return new rtl::TResourceStream(instance, resName, resType);
+}
+
+rtl::TObject* NewResourceStreamFromId(rtl::TClass, std::int32_t instance, std::int32_t resId,
+                                      const rtl::UnicodeString& resType) {
+    return rtl::TResourceStream::CreateFromId(instance, resId, resType);
+}
+
 }  // namespace
 
 void BindStream(TPSRuntimeClassImporter& ri) {
@@ -56,16 +73,10 @@ void BindStream(TPSRuntimeClassImporter& ri) {
 
 void BindStreamDescendants(TPSRuntimeClassImporter& ri) {
     TPSRuntimeClass& handle = ri.Add(rtl::THandleStream::StaticClass());
-    handle.RegisterConstructor(
-        +[](rtl::TClass, std::int32_t handleValue) -> rtl::TObject* { return new rtl::THandleStream(handleValue); },
-        "Create");
+    handle.RegisterConstructor(&NewHandleStream, "Create");
     handle.RegisterPropertyHelper([](rtl::THandleStream* s) { return s->Handle(); }, nullptr, "Handle");
 
-    ri.Add(rtl::TFileStream::StaticClass())
-        .RegisterConstructor(+[](rtl::TClass, const rtl::UnicodeString& fileName, std::uint16_t mode) -> rtl::TObject* {
-            return new rtl::TFileStream(fileName, mode);
-        },
-                             "Create");
+    ri.Add(rtl::TFileStream::StaticClass()).RegisterConstructor(&NewFileStream, "Create");
 
     TPSRuntimeClass& custom = ri.Add(rtl::TCustomMemoryStream::StaticClass());
     custom.RegisterMethod(&SaveMemoryToStream, "SaveToStream");
@@ -77,18 +88,9 @@ void BindStreamDescendants(TPSRuntimeClassImporter& ri) {
     memory.RegisterMethod(&rtl::TMemoryStream::LoadFromFile, "LoadFromFile");
     memory.RegisterMethod([](rtl::TMemoryStream* s, std::int32_t newSize) { s->SetSize(newSize); }, "SetSize");
 
-    // The instance handle is accepted and ignored: the program has one set of resources.
     TPSRuntimeClass& resource = ri.Add(rtl::TResourceStream::StaticClass());
-    resource.RegisterConstructor(+[](rtl::TClass, std::int32_t instance, const rtl::UnicodeString& resName,
-                                     const rtl::UnicodeString& resType) -> rtl::TObject* {
-        return new rtl::TResourceStream(instance, resName, resType);
-    },
-                                 "Create");
-    resource.RegisterConstructor(+[](rtl::TClass, std::int32_t instance, std::int32_t resId,
-                                     const rtl::UnicodeString& resType) -> rtl::TObject* {
-        return rtl::TResourceStream::CreateFromId(instance, resId, resType);
-    },
-                                 "CreateFromId");
+    resource.RegisterConstructor(&NewResourceStream, "Create");
+    resource.RegisterConstructor(&NewResourceStreamFromId, "CreateFromId");
 }
 
 }  // namespace ps
