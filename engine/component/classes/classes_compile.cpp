@@ -1,6 +1,6 @@
 // The compile-time side of the Classes import: the types, constants and classes scripts see,
-// each member given by its declaration string, in the order the import has always declared
-// them (a later declaration of the same name would hide an earlier one).
+// each member given by its declaration string, in a fixed order (a later declaration of the
+// same name would hide an earlier one).
 #include <cstdint>
 
 #include "engine/compiler/compiler.h"

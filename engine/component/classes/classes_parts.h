@@ -1,6 +1,6 @@
 // The parts the Classes import makes, for the plug-in's two hooks: the compile-time
 // declarations (classes_compile.cpp) and the run-time bindings (classes_runtime.cpp,
-// streams_runtime.cpp), each in the order the import has always used.
+// streams_runtime.cpp), each in a fixed order.
 #pragma once
 
 namespace ps {

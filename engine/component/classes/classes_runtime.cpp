@@ -1,7 +1,6 @@
 // The run-time side of the Classes import (streams apart, see streams_runtime.cpp): one line
-// per member binds the name the compiler imports to the platform class's code. Members are
-// bound by the kind the import has always used (method, virtual, constructor, property
-// helper, event helper); Name and Tag of TComponent are its published properties and need no
+// per member binds the name the compiler imports to the platform class's code, each by its
+// kind (method, virtual, constructor, property helper, event helper); Name and Tag of TComponent are its published properties and need no
 // line. Small functions below adapt platform members whose C++ shape differs from the
 // script's (noexcept accessors, enumerations, widths).
 //
