@@ -1,8 +1,9 @@
 // The run-time side of the Classes import (streams apart, see streams_runtime.cpp): one line
 // per member binds the name the compiler imports to the platform class's code, each by its
-// kind (method, virtual, constructor, property helper, event helper); Name and Tag of TComponent are its published properties and need no
-// line. Small functions below adapt platform members whose C++ shape differs from the
-// script's (noexcept accessors, enumerations, widths).
+// kind (method, virtual, constructor, property helper, event helper); Name and Tag of
+// TComponent are its published properties and need no line. Small functions below adapt
+// platform members whose C++ shape differs from the script's (noexcept accessors,
+// enumerations, widths).
 //
 // Deliberately unbound: TComponent's Destroying, FreeNotification, InsertComponent,
 // RemoveComponent and the write of Owner. A script that uses one compiles, but its image
