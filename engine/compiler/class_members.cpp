@@ -34,6 +34,14 @@ TPSValuePtr TPSExpressionReader::TypeNumberConstant(TPSType* type) {
     return data;
 }
 
+// A by-value u32 argument holding a type's number.
+TPSParameter TPSExpressionReader::TypeNumberParameter(TPSType* type) {
+    TPSParameter number;
+    number.FExpectedType = c_.AnonymousBaseType(tcU32);
+    number.FValue = TypeNumberConstant(type);
+    return number;
+}
+
 // ---- property-use notices ----
 
 void TPSExpressionReader::StartPropertyChain(const TPSValue& value) {
@@ -175,10 +183,7 @@ TPSValuePtr TPSExpressionReader::ReadConstructor(TPSType* type) {
     if (classType.Cl->FIsAbstract) c_.MakeWarning("", ewAbstractClass, "");
     call->FProcNo = c_.ClassMethodImport(*constructor);
     call->FResultType = type;
-    TPSParameter classNumber;
-    classNumber.FExpectedType = c_.AnonymousBaseType(tcU32);
-    classNumber.FValue = TypeNumberConstant(type);
-    call->FParameters.insert(call->FParameters.begin(), std::move(classNumber));
+    call->FParameters.insert(call->FParameters.begin(), TypeNumberParameter(type));
     return call;
 }
 
@@ -196,18 +201,21 @@ TPSValuePtr TPSExpressionReader::MakeObjectCast(TPSType* target, TPSValuePtr ope
     target = ResolveTypeLink(target);
     const bool allowed = source->BaseType == tcClass || target->BaseType == tcInterface;
     if (!allowed) return Error(ecTypeMismatch);
+    return CastCall(c_.CastImport(*source, *target), source, target, std::move(operand), at);
+}
+
+// A cast call: procNo(value, type number of the target), of the target type.
+TPSValuePtr TPSExpressionReader::CastCall(std::uint32_t procNo, TPSType* source, TPSType* target, TPSValuePtr operand,
+                                          const TPSValue& at) {
     auto call = std::make_unique<TPSValueProcNo>();
     call->CopyPosition(at);
-    call->FProcNo = c_.CastImport(*source, *target);
+    call->FProcNo = procNo;
     call->FResultType = target;
     TPSParameter value;
     value.FExpectedType = source;
     value.FValue = std::move(operand);
     call->FParameters.push_back(std::move(value));
-    TPSParameter typeNo;
-    typeNo.FExpectedType = c_.AnonymousBaseType(tcU32);
-    typeNo.FValue = TypeNumberConstant(target);
-    call->FParameters.push_back(std::move(typeNo));
+    call->FParameters.push_back(TypeNumberParameter(target));
     return call;
 }
 
@@ -232,10 +240,7 @@ TPSValuePtr TPSExpressionReader::ReadHookClassFunction(TPSType* type) {
     if (!CheckArguments(c_, decl, arguments, call->FParameters)) return nullptr;
     call->FProcNo = procNo;
     call->FResultType = type;
-    TPSParameter classNumber;
-    classNumber.FExpectedType = c_.AnonymousBaseType(tcU32);
-    classNumber.FValue = TypeNumberConstant(type);
-    call->FParameters.insert(call->FParameters.begin(), std::move(classNumber));
+    call->FParameters.insert(call->FParameters.begin(), TypeNumberParameter(type));
     return call;
 }
 
@@ -269,19 +274,7 @@ TPSValuePtr TPSExpressionReader::MakeHookCast(TPSType* target, TPSValuePtr opera
     auto* source = static_cast<TPSUndefinedClassType*>(ResolveTypeLink(ValueType(*operand)));
     std::uint32_t procNo = 0;
     if (!source->ExtClass || !source->ExtClass->CastToType(target, procNo)) return Error(ecTypeMismatch);
-    auto call = std::make_unique<TPSValueProcNo>();
-    call->CopyPosition(at);
-    call->FProcNo = procNo;
-    call->FResultType = target;
-    TPSParameter value;
-    value.FExpectedType = source;
-    value.FValue = std::move(operand);
-    call->FParameters.push_back(std::move(value));
-    TPSParameter typeNo;
-    typeNo.FExpectedType = c_.AnonymousBaseType(tcU32);
-    typeNo.FValue = TypeNumberConstant(target);
-    call->FParameters.push_back(std::move(typeNo));
-    return call;
+    return CastCall(procNo, source, target, std::move(operand), at);
 }
 
 }  // namespace ps

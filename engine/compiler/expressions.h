@@ -102,6 +102,9 @@ private:
     TPSValuePtr ReadHookClassFunction(TPSType* type);
     bool ReadHookMember(TPSValuePtr& value, TPSUndefinedClassType& type);
     TPSValuePtr MakeHookCast(TPSType* target, TPSValuePtr operand, const TPSValue& at);
+    TPSValuePtr CastCall(std::uint32_t procNo, TPSType* source, TPSType* target, TPSValuePtr operand,
+                         const TPSValue& at);
+    TPSParameter TypeNumberParameter(TPSType* type);
     // The u32 constant holding a type's number in the image (the type is marked used).
     TPSValuePtr TypeNumberConstant(TPSType* type);
     // Property reads and writes on a class-typed variable are announced through OnUseVariable
