@@ -39,6 +39,10 @@ TEST(ScriptHost, ReportsCompileAndRuntimeFailuresWithTheirFixedTexts) {
     TtavScript host;
     EXPECT_EQ(RunHost("var a: Integer;\nbegin\n  b := 1;\nend.", host),
               "Compile error(s):\r\n[Error] (3:3): Unknown identifier 'b'\r\n");
+    EXPECT_EQ(RunHost("var a: Boolean;\nbegin\n  if a and True then a := False;\n  x := 1;\nend.", host),
+              "Compile error(s):\r\n[Warning] (3:6): \"and True\" is not needed\r\n"
+              "[Error] (4:3): Unknown identifier 'x'\r\n")
+        << "messages made before the error come first";
     EXPECT_EQ(RunHost("var a, b: Integer;\nbegin\n  b := 0;\n  a := 1 div b;\nend.", host)
                   .rfind("Runtime error\r\ndivide by Zero at line 4, column 3, bytecode(0:", 0),
               0u);
