@@ -101,6 +101,8 @@ Variant TDispatchObject::Invoke(std::u16string_view name, InvokeKind kind, std::
         throw EOleError(AnsiString(Utf8(ClassName()) + "." + Utf8(member->Name) + ": " + e.Message().str()));
     } catch (const std::bad_alloc&) {
         Fail(Utf8(ClassName()) + "." + Utf8(member->Name) + ": out of memory");
+    } catch (const std::exception& e) {
+        Fail(Utf8(ClassName()) + "." + Utf8(member->Name) + ": " + e.what());
     }
 }
 

@@ -56,6 +56,8 @@ Variant CreateOleObject(std::u16string_view progId) {
         throw EOleError(e.Message());
     } catch (const std::bad_alloc&) {
         throw EOleError("Out of memory");
+    } catch (const std::exception& e) {
+        throw EOleError(e.what());
     }
     if (object.VType != varDispatch || !object.VDispatch)
         throw EOleError(AnsiString("The server of " + std::string(MessageText(progId).view()) + " made no object"));

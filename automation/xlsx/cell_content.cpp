@@ -51,10 +51,6 @@ std::string RichText(XmlScanner& scan) {
     }
 }
 
-}  // namespace
-
-std::string ReadRichText(XmlScanner& scan) { return DecodeStringEscapes(RichText(scan)); }
-
 // ParseCellMarkup with offsets counted from the start of the markup.
 CellContent ParseCellFragment(std::string_view markup) {
     const std::size_t offset = 0;
@@ -107,6 +103,10 @@ CellContent ParseCellFragment(std::string_view markup) {
     }
     return cell;
 }
+
+}  // namespace
+
+std::string ReadRichText(XmlScanner& scan) { return DecodeStringEscapes(RichText(scan)); }
 
 CellContent ParseCellMarkup(std::string_view markup, std::size_t offset) {
     try {

@@ -131,7 +131,8 @@ XmlToken XmlScanner::Next() {
             }
             return XmlToken::Text;
         }
-        if (SkipMarkup()) continue;
+        const char next = pos_ + 1 < xml_.size() ? xml_[pos_ + 1] : '\0';
+        if ((next == '?' || next == '!') && SkipMarkup()) continue;
         if (xml_.substr(pos_).starts_with("<![CDATA[")) {
             if (open_.empty()) Fail("text outside the root element", pos_);
             const std::size_t close = xml_.find("]]>", pos_ + 9);
