@@ -34,14 +34,17 @@ void TPSStack::Grow(std::uint64_t newLength) {
     SetCapacity(static_cast<std::uint32_t>(capacity));
 }
 
-void TPSStack::Shrink() { SetCapacity(static_cast<std::uint32_t>(CapacityFor(std::uint64_t{FLength} * 2))); }
+void TPSStack::Shrink() {
+    SetCapacity(static_cast<std::uint32_t>(std::max<std::uint64_t>(CapacityFor(std::uint64_t{FLength} * 2), KeptCapacity)));
+}
 
 void TPSStack::CompactItems() {
     FRemovals = 0;
     const std::size_t fit = std::max(MinCompactedItems, (FItems.size() + 31) / 32 * 32);
-    // Like the buffer, the list gives room back only when most of it is unused, and keeps
-    // room to grow: a deep stack that unwinds then does not copy its list every 512 pops.
-    if (FItems.capacity() / 4 <= fit) return;
+    // Like the buffer, the list gives room back only when it is large and most of it is
+    // unused, and keeps room to grow: a deep stack that unwinds then does not copy its list
+    // every 512 pops.
+    if (FItems.capacity() <= KeptItems || FItems.capacity() / 4 <= fit) return;
     std::vector<TPSVariant*> compact;
     compact.reserve(fit * 2);
     compact.assign(FItems.begin(), FItems.end());

@@ -1,11 +1,11 @@
 // TPSStack: the one container in which the executor keeps values - global variables, the
 // call stack, constant temporaries and attribute values. Items are value cells (a type record
 // reference followed by the value) laid out one after the other in one contiguous buffer of
-// whole 4096-byte blocks. The buffer doubles when it runs full and halves once three quarters
-// of it stand free, so a stack that grows to n bytes and back costs time linear in n however
-// deep it gets; an ordered list holds the address of every item and is compacted after 512
-// removals when most of its room is unused. Pushing and popping do not allocate per item; only
-// values that own memory do.
+// whole 4096-byte blocks. The buffer doubles when it runs full and, above 1 MiB, halves once
+// three quarters of it stand free, so a stack that grows to n bytes and back costs time linear
+// in n however deep it gets; an ordered list holds the address of every item and is compacted
+// after 512 removals when most of its room is unused. Pushing and popping do not allocate per
+// item; only values that own memory do.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +24,10 @@ namespace ps {
 class TPSStack {
 public:
     static constexpr std::uint32_t BlockSize = 4096;
-    // A pop shrinks the buffer only when more than this many bytes stand free (and the used
-    // part is below a quarter of the buffer), so small stacks keep their buffer.
-    static constexpr std::uint32_t ShrinkSlack = 0x2FFF;
+    // A buffer this large or smaller is never given back by pops: a stack keeps what a
+    // recursion of moderate depth needs, so repeating it does not allocate and free (and fault
+    // in fresh pages) on every pass.
+    static constexpr std::uint32_t KeptCapacity = 1u << 20;
     // The default for MaxCapacity: a buffer never grows beyond this; a push that would need
     // more raises std::bad_alloc.
     static constexpr std::uint32_t DefaultMaxCapacity = 0x7FFFF000u;
@@ -104,13 +105,11 @@ private:
     static std::uint64_t CapacityFor(std::uint64_t length) noexcept {
         return (length / BlockSize + 1) * BlockSize;
     }
-    // Whether a pop that left the used length at FLength should give room back: more than
-    // ShrinkSlack bytes and more than three quarters of the buffer stand free.
-    bool ShouldShrink() const noexcept {
-        return FCapacity - FLength > ShrinkSlack && FLength < FCapacity / 4;
-    }
-    // Gives room back after a pop: the buffer keeps twice the used length, so the next change
-    // of capacity needs the stack to double or halve again.
+    // Whether a pop that left the used length at FLength should give room back: the buffer is
+    // larger than KeptCapacity and more than three quarters of it stand free.
+    bool ShouldShrink() const noexcept { return FCapacity > KeptCapacity && FLength < FCapacity / 4; }
+    // Gives room back after a pop: the buffer keeps twice the used length (at least
+    // KeptCapacity), so the next change of capacity needs the stack to double or halve again.
     void Shrink();
     // After the buffer moved from oldStart by distance bytes: every item address, and every
     // by-reference item's target inside the used part, moves along.
@@ -122,12 +121,13 @@ private:
     // Makes room for a used length beyond the capacity: at least doubles the buffer, never
     // beyond MaxCapacity (raises std::bad_alloc when the length does not fit under it).
     void Grow(std::uint64_t newLength);
-    // On the 513th removal since the last time: when less than a quarter of the address list's
-    // room is in use, the list is cut to twice what it holds.
+    // On the 513th removal since the last time: when the address list has room for more than
+    // KeptItems and less than a quarter of it is in use, the list is cut to twice what it holds.
     void CompactItems();
 
     static constexpr std::uint32_t RemovalsBeforeCompaction = 512;
     static constexpr std::size_t MinCompactedItems = 64;
+    static constexpr std::size_t KeptItems = KeptCapacity / sizeof(TPSVariant*);
 
     std::vector<TPSVariant*> FItems;
     std::uint32_t FRemovals = 0;

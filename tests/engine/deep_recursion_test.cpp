@@ -1,16 +1,18 @@
-// Deep recursion in scripts: the call stack grows by doubling and gives memory back as it
-// unwinds, by-reference parameters that point into it stay valid however often it moves, and a
+// Deep recursion in scripts: the call stack grows by doubling and gives memory back (down to
+// the room it always keeps) as it unwinds, by-reference parameters that point into it stay valid however often it moves, and a
 // recursion without end stops at the call-stack limit with erOutOfMemory at the recursive call,
 // which a script can catch like any other runtime error.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/compiler/compiler.h"
 #include "engine/runtime/debug_exec.h"
 #include "engine/runtime/errors.h"
 #include "engine/runtime/value_layout.h"
 #include "tests/engine/compiler_test_support.h"
+#include "tests/engine/runtime_test_support.h"
 #include "tests/engine/script_runner.h"
 
 namespace ps {
@@ -21,7 +23,8 @@ using testing_support::RunnerScript;
 using testing_support::ScriptRunner;
 
 // Each case recurses 100,000 calls deep: the stack doubles a dozen times on the way down and
-// halves again on the way back.
+// halves again on the way back. ProbeStack, called at the deepest level and by the main block
+// afterwards, records the call stack's capacity.
 struct DeepCase {
     const char* Label;
     RunnerScript Script;
@@ -32,37 +35,57 @@ std::ostream& operator<<(std::ostream& out, const DeepCase& c) { return out << c
 
 const DeepCase kDeepCases[] = {
     {"a function result built on the way back",
-     {"Int64", "function Down(n: Integer): Int64; begin if n = 0 then Result := 0 else Result := Down(n - 1) + n; end;",
-      "R := Down(100000);"},
+     {"Int64", "function Down(n: Integer): Int64; begin if n = 0 then begin ProbeStack; Result := 0; end "
+      "else Result := Down(n - 1) + n; end;",
+      "R := Down(100000); ProbeStack;"},
      "5000050000"},
     // Every level passes on its var parameter, which points at a local of the first call: an
     // item of the stack that moves each time the stack grows or shrinks.
     {"a var parameter into the stack passed down every level",
      {"Int64",
-      "procedure Add(var total: Int64; n: Integer); begin if n > 0 then begin total := total + n; Add(total, n - 1); end; end;\n"
+      "procedure Add(var total: Int64; n: Integer); begin if n > 0 then begin total := total + n; Add(total, n - 1); end "
+      "else ProbeStack; end;\n"
       "function Sum(n: Integer): Int64; var local: Int64; begin local := 0; Add(local, n); Result := local; end;",
-      "R := Sum(100000);"},
+      "R := Sum(100000); ProbeStack;"},
      "5000050000"},
     // Each level holds its own string; the last three levels leave their digits.
     {"strings on every level are released on the way back",
      {"String",
-      "function Tail(n: Integer; s: String): String; begin if n = 0 then Result := s "
+      "function Tail(n: Integer; s: String): String; begin if n = 0 then begin ProbeStack; Result := s; end "
       "else Result := Tail(n - 1, Copy(s + IntToStr(n mod 10), 2, 3)); end;",
-      "R := Tail(100000, 'xyz');"},
+      "R := Tail(100000, 'xyz'); ProbeStack;"},
      "321"},
+};
+
+// A runner whose scripts can call ProbeStack, which records the call stack's capacity.
+class ProbingRunner : public ScriptRunner {
+public:
+    ProbingRunner() {
+        OnSystem = [](TPSPascalCompiler& compiler) { compiler.AddFunction("procedure ProbeStack;"); };
+        probe_ = [this](TPSExec& e, TPSExternalProcRec&, TPSStack&) {
+            Capacities.push_back(e.Stack().FCapacity);
+            return true;
+        };
+        test::RegisterHost(exec, "PROBESTACK", probe_);
+    }
+    std::vector<std::uint32_t> Capacities;
+
+private:
+    test::HostFunction probe_;
 };
 
 class DeepRecursion : public ::testing::TestWithParam<DeepCase> {};
 
-TEST_P(DeepRecursion, ComputesAndUnwinds) {
+TEST_P(DeepRecursion, ComputesAndGivesTheStackBack) {
     const DeepCase& c = GetParam();
-    ScriptRunner runner;
+    ProbingRunner runner;
     ASSERT_TRUE(runner.Load(c.Script));
     ASSERT_TRUE(runner.exec.RunScript()) << runner.Error();
     EXPECT_EQ(runner.Result(), c.Expected);
-    EXPECT_EQ(runner.exec.Stack().Count(), 0u);
-    // Unwound, the stack has given back what the recursion took (several megabytes).
-    EXPECT_LE(runner.exec.Stack().FCapacity, 4 * TPSStack::BlockSize);
+    // Megabytes at the deepest level; afterwards given back down to the room every stack keeps.
+    ASSERT_EQ(runner.Capacities.size(), 2u);
+    EXPECT_GE(runner.Capacities[0], 4 * TPSStack::KeptCapacity);
+    EXPECT_EQ(runner.Capacities[1], TPSStack::KeptCapacity);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DeepRecursion, ::testing::ValuesIn(kDeepCases),
@@ -143,17 +166,18 @@ TEST_F(EndlessRecursion, StopsAtTheDefaultLimit) {
     EXPECT_LE(exec.Stack().FCapacity, TPSExec::DefaultCallStackLimit);
 }
 
-// Caught in the script, the error unwinds every frame; the script goes on, and the stack is
-// small again.
+// Caught in the script, the error unwinds every frame; the script goes on with the stack small
+// again.
 TEST(EndlessRecursionCaught, UnwindsAndContinues) {
-    ScriptRunner runner;
+    ProbingRunner runner;
     ASSERT_TRUE(runner.Load(RunnerScript{
         "String", "procedure Forever(n: Integer); begin Forever(n + 1); end;",
-        "try Forever(1); except R := ExceptionToString(ExceptionType, ExceptionParam); end; R := R + ' then on';"}));
+        "try Forever(1); except R := ExceptionToString(ExceptionType, ExceptionParam); end; ProbeStack; "
+        "R := R + ' then on';"}));
     runner.exec.SetStackLimit(8u << 20);
     ASSERT_TRUE(runner.exec.RunScript()) << runner.Error();
     EXPECT_EQ(runner.Result(), "Out Of Memory then on");
-    EXPECT_LE(runner.exec.Stack().FCapacity, 4 * TPSStack::BlockSize);
+    EXPECT_EQ(runner.Capacities, std::vector<std::uint32_t>{TPSStack::KeptCapacity});
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ TEST_F(RuntimeStack, GrowsByDoublingAndShrinksWithHysteresis) {
     EXPECT_EQ(watch.Changes(), 10);
     // Popping gives nothing back until three quarters stand free; then the buffer keeps twice
     // what is used.
+    static_assert(1024 * TPSStack::BlockSize / 4 >= TPSStack::KeptCapacity);
     while (stack.FCapacity == 1024 * TPSStack::BlockSize) stack.Pop();
     EXPECT_LT(stack.FLength, 256 * TPSStack::BlockSize);
     EXPECT_GE(stack.FLength + 24, 256 * TPSStack::BlockSize);
@@ -84,23 +85,22 @@ TEST_F(RuntimeStack, GrowsByDoublingAndShrinksWithHysteresis) {
         stack.Pop();
     }
     EXPECT_EQ(stack.FCapacity, settled);
-    // All the way down and up again: a handful of moves each way.
+    // All the way down: a handful of moves, and the buffer keeps KeptCapacity.
     const int before = watch.Changes();
     while (stack.Count() > 0) {
         stack.Pop();
         watch.Check();
     }
-    EXPECT_LE(watch.Changes() - before, 12);
-    EXPECT_LE(stack.FCapacity, 3 * TPSStack::BlockSize);
+    EXPECT_LE(watch.Changes() - before, 2);
+    EXPECT_EQ(stack.FCapacity, TPSStack::KeptCapacity);
 }
 
-TEST_F(RuntimeStack, SmallStacksKeepTheirBuffer) {
+TEST_F(RuntimeStack, BuffersUpToTheKeptCapacityAreKept) {
     TPSTypeRec* extended = Type(tcExtended);
-    while (stack.FLength <= TPSStack::BlockSize) stack.PushType(extended);
-    EXPECT_EQ(stack.FCapacity, 2 * TPSStack::BlockSize);
-    // Fewer than 0x2FFF free bytes never shrink the buffer, however little is used.
+    while (stack.FLength <= TPSStack::KeptCapacity / 2) stack.PushType(extended);
+    EXPECT_EQ(stack.FCapacity, TPSStack::KeptCapacity);
     stack.PopTo(0);
-    EXPECT_EQ(stack.FCapacity, 2 * TPSStack::BlockSize);
+    EXPECT_EQ(stack.FCapacity, TPSStack::KeptCapacity);
 }
 
 // By-reference items that point at other items stay valid through every move of the buffer,
