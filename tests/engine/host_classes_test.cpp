@@ -283,7 +283,7 @@ TEST_F(HostClassScripts, ObjectsCastToTheInterfacesTheyImplement) {
                   "l := TLamp.Create; i := IUnknown(l); if i <> nil then R := 'lit'; i := nil; l.Free;"),
               "lit");
     EXPECT_EQ(TLamp::references, 0u) << "the script released every reference it took";
-    EXPECT_EQ(Run("var k: TKennel; i: IUnknown;", "k := TKennel.Create; i := IUnknown(k);"),
+    EXPECT_EQ(Run("var k: TKennel; i: IUnknown;", "k := TKennel.Create; try i := IUnknown(k); finally k.Free; end;"),
               "error: Cannot cast an interface");
 }
 
@@ -313,8 +313,9 @@ TEST_F(HostClassScripts, RuntimeErrorsOfMemberCalls) {
     const Case cases[] = {
         {"a method call on nil", "a := nil; R := a.Speak;", "error: Null Pointer Exception"},
         {"a property read on nil", "a := nil; R := IntToStr(a.Legs);", "error: Could not call proc"},
-        {"a cast to an unrelated class", "a := TDog.Create; s := TStone(a);", "error: Cannot cast an object"},
-        {"a host exception inside a member", "k := TKennel.Create; R := k[5].Name;",
+        {"a cast to an unrelated class", "a := TDog.Create; try s := TStone(a); finally a.Free; end;",
+         "error: Cannot cast an object"},
+        {"a host exception inside a member", "k := TKennel.Create; try R := k[5].Name; finally k.Free; end;",
          "error: Exception: List index out of bounds (5)"},
     };
     for (const Case& c : cases) {
