@@ -156,23 +156,27 @@ TEST_F(TextFileTest, FilesWithCrLfLineEndsSurviveAReadWriteCycleInEveryEncoding)
 
 TEST_F(TextFileTest, WritingPutsTheByteOrderMarkFirstAndEndsEveryLine) {
     const std::vector<UnicodeString> lines = {u"\u010Dvor", u"", u"\u20AC"};
+    // The code page is kept as a pointer and made into a TextFormat per case: gcc 12 at -O3
+    // reports a string inside a nested aggregate of an initializer list as maybe uninitialized.
     struct Case {
-        TextFormat format;
+        TextEncoding encoding;
+        const char* codePage;
         std::u16string_view lineBreak;
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{TextEncoding::Utf8Bom, "UTF-8"}, kCrLf, "\xEF\xBB\xBF\xC4\x8Dvor\r\n\r\n\xE2\x82\xAC\r\n"},
-        {{TextEncoding::Utf16LE, "UTF-16LE"}, kCrLf,
+        {TextEncoding::Utf8Bom, "UTF-8", kCrLf, "\xEF\xBB\xBF\xC4\x8Dvor\r\n\r\n\xE2\x82\xAC\r\n"},
+        {TextEncoding::Utf16LE, "UTF-16LE", kCrLf,
          std::string("\xFF\xFE\x0D\x01v\0o\0r\0\r\0\n\0\r\0\n\0\xAC\x20\r\0\n\0", 24)},
-        {{TextEncoding::Utf16BE, "UTF-16BE"}, u"\n", std::string("\xFE\xFF\x01\x0D\0v\0o\0r\0\n\0\n\x20\xAC\0\n", 18)},
-        {{TextEncoding::Ansi, "UTF-8"}, u"\n", "\xC4\x8Dvor\n\n\xE2\x82\xAC\n"},
+        {TextEncoding::Utf16BE, "UTF-16BE", u"\n", std::string("\xFE\xFF\x01\x0D\0v\0o\0r\0\n\0\n\x20\xAC\0\n", 18)},
+        {TextEncoding::Ansi, "UTF-8", u"\n", "\xC4\x8Dvor\n\n\xE2\x82\xAC\n"},
         // Characters that Windows-1252 lacks are written as '?'.
-        {{TextEncoding::Windows1252Fallback, "windows-1252"}, kCrLf, "?vor\r\n\r\n\x80\r\n"},
-        {{TextEncoding::Ansi, "ISO-8859-2"}, kCrLf, "\xE8vor\r\n\r\n?\r\n"},
+        {TextEncoding::Windows1252Fallback, "windows-1252", kCrLf, "?vor\r\n\r\n\x80\r\n"},
+        {TextEncoding::Ansi, "ISO-8859-2", kCrLf, "\xE8vor\r\n\r\n?\r\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EncodeTextFile(lines, c.format, c.lineBreak).str(), c.expected) << c.format.codePage;
+        const TextFormat format{c.encoding, c.codePage};
+        EXPECT_EQ(EncodeTextFile(lines, format, c.lineBreak).str(), c.expected) << c.codePage;
     }
     EXPECT_EQ(EncodeTextFile({}, {TextEncoding::Utf16LE, "UTF-16LE"}).str(), "\xFF\xFE");
     EXPECT_TRUE(EncodeTextFile({}, {}).empty());
