@@ -37,6 +37,8 @@ ws["A15"] = 0
 ws["A16"] = 0
 ws["A17"] = 3
 ws["A17"].number_format = "[h]:mm"
+for row in (19, 20, 21, 22):
+    ws.cell(row, 1, 0)
 ws["B2"] = 7
 ws["C1"] = "=B1+1"
 ws["C2"] = "=B2+1"
@@ -47,7 +49,16 @@ second["C3"] = "x"
 wb.create_chartsheet("Chart")
 wb.defined_names.append(openpyxl.workbook.defined_name.DefinedName("Pair", attr_text="Data!$A$1:$A$2"))
 wb.save(path("values.xlsx"))
-patch("values.xlsx", {"xl/worksheets/sheet1.xml": lambda x:
+sst = ('<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="3" uniqueCount="3">'
+       '<si><t>shared</t></si><si><r><t>rich </t></r><r><rPr><i/></rPr><t xml:space="preserve">shared </t></r>'
+       '<rPh sb="0" eb="1"><t>no</t></rPh></si><si><t>a_x000A_b</t></si></sst>')
+patch("values.xlsx", {
+    "xl/_rels/workbook.xml.rels": lambda x: x.replace("</Relationships>",
+        '<Relationship Id="rIdS" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>'),
+    "[Content_Types].xml": lambda x: x.replace("</Types>",
+        '<Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/></Types>'),
+    "xl/worksheets/sheet1.xml": lambda x:
+    set_cell(set_cell(set_cell(set_cell(
     set_cell(set_cell(set_cell(set_cell(set_cell(set_cell(set_cell(set_cell(x,
     "A9", '<c r="A9"><f>A1*2</f><v>84</v></c>'),
     "A10", '<c r="A10" t="str"><f>A3&amp;"!"</f><v>text!</v></c>'),
@@ -56,7 +67,12 @@ patch("values.xlsx", {"xl/worksheets/sheet1.xml": lambda x:
     "A16", '<c r="A16" t="inlineStr"><is><t>line_x000D_break</t></is></c>'),
     "C1", '<c r="C1"><f t="shared" ref="C1:C3" si="0">B1+1</f><v>1</v></c>'),
     "C2", '<c r="C2"><f t="shared" si="0"/><v>8</v></c>'),
-    "C3", '<c r="C3"><f t="shared" si="0"/><v>1</v></c>')})
+    "C3", '<c r="C3"><f t="shared" si="0"/><v>1</v></c>'),
+    "A19", '<c r="A19" t="s"><v>0</v></c>'),
+    "A20", '<c r="A20" t="s"><v>1</v></c>'),
+    "A21", '<c r="A21" t="s"><v>2</v></c>'),
+    "A22", '<c r="A22" t="s"><v>7</v></c>')},
+    {"xl/sharedStrings.xml": sst})
 )PY");
         app_ = CreateOleObject(u"Excel.Application");
         book_ = OpenWorkbook(app_, Path("values.xlsx"));
@@ -87,6 +103,7 @@ TEST_F(ServerValues, EveryKindOfValue) {
         {4, varBoolean, "True"},     {5, varBoolean, "False"},    {9, varDouble, "84"},
         {10, varOleStr, "text!"},    {11, varDouble, "1234.5"},   {12, varOleStr, "Ünïcödé €"},
         {14, varOleStr, "rich text"}, {16, varOleStr, "line\rbreak"}, {18, varEmpty, ""},
+        {19, varOleStr, "shared"},   {20, varOleStr, "rich shared "}, {21, varOleStr, "a\nb"},
     };
     for (const Case& c : cases) {
         const Variant v = ReadCell(sheet_, c.row, 1);
@@ -99,6 +116,8 @@ TEST_F(ServerValues, EveryKindOfValue) {
     EXPECT_EQ(ReadCell(sheet_, 1, 2).VType, varEmpty);
     EXPECT_EQ(ReadCell(sheet_, 2, 2).AsInteger(), 7);
     EXPECT_EQ(ReadCell(sheet_, 2, 3).AsInteger(), 8);  // a cell of a shared formula: its cached result
+    EXPECT_EQ(AutomationError([&] { ReadCell(sheet_, 22, 1); }),
+              "Cell A22 of sheet \"Data\" of \"" + Path("values.xlsx") + "\" holds shared string \"7\", which does not exist");
 }
 
 TEST_F(ServerValues, NumbersWithDateOrTimeFormatsAreDates) {
