@@ -45,13 +45,6 @@ bool IsCastFoldable(std::uint8_t code) {
 
 // ---- helpers ----
 
-template <typename T>
-std::unique_ptr<T> TPSExpressionReader::Here() const {
-    auto value = std::make_unique<T>();
-    value->SetPosition(p_.CurrTokenPos(), p_.Row(), p_.Col());
-    return value;
-}
-
 TPSValuePtr TPSExpressionReader::Error(TPSPascalCompilerErrorType kind, const AnsiString& param) {
     c_.MakeError("", kind, param);
     return nullptr;

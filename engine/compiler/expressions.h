@@ -120,8 +120,13 @@ private:
     TPSValuePtr LongIntConstant(std::int32_t value);
     std::unique_ptr<TPSValueProcNo> NewHelperCall(std::int32_t procNo, const TPSValue& at);
     const TPSParametersDecl* DeclarationOf(std::uint32_t procNo) const;
+    // A new value node of kind T at the current token (defined here: several files use it).
     template <typename T>
-    std::unique_ptr<T> Here() const;
+    std::unique_ptr<T> Here() const {
+        auto value = std::make_unique<T>();
+        value->SetPosition(p_.CurrTokenPos(), p_.Row(), p_.Col());
+        return value;
+    }
     bool At(TPSPasToken kind) const { return p_.CurrTokenID() == kind; }
     void Next() { p_.Next(); }
     bool Expect(TPSPasToken kind, TPSPascalCompilerErrorType error);
