@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -144,10 +146,12 @@ TEST(Component, FreeNotificationTellsThePartner) {
     auto* watched = new Logged(nullptr, log, "watched");
     watcher.FreeNotification(watched);
     EXPECT_TRUE(watcher.HasState(csFreeNotification));
-    const TComponent* gone = watched;
+    // The address is kept as a number: a pointer must not be used once its object is freed.
+    const auto gone = reinterpret_cast<std::uintptr_t>(static_cast<const TComponent*>(watched));
     delete watched;
-    using Heard = std::vector<std::pair<TOperation, const TComponent*>>;
-    EXPECT_EQ(watcher.heard, (Heard{{opRemove, gone}}));
+    ASSERT_EQ(watcher.heard.size(), 1u);
+    EXPECT_EQ(watcher.heard[0].first, opRemove);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(watcher.heard[0].second), gone);
     // Once gone, nothing more arrives (the partner forgot it).
     auto* second = new Logged(nullptr, log, "second");
     watcher.FreeNotification(second);
