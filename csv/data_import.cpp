@@ -20,9 +20,7 @@ char FieldDelimiterOf(TtavData* self) { return static_cast<char>(self->FieldDeli
 rtl::TClass TPSImport_tavData::StaticClass() {
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TPSImport_tavData", ps::TPSPlugin::StaticClass())
-            .Creates([](rtl::TObject* owner) -> rtl::TObject* {
-                return new TPSImport_tavData(dynamic_cast<rtl::TComponent*>(owner));
-            });
+            .Creates(&rtl::CreateOwned<TPSImport_tavData, rtl::TComponent>);
     return &info;
 }
 

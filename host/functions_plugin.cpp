@@ -10,9 +10,7 @@ namespace tav {
 rtl::TClass TPSImport_DatumskeFunkcije::StaticClass() {
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TPSImport_DatumskeFunkcije", ps::TPSPlugin::StaticClass())
-            .Creates([](rtl::TObject* owner) -> rtl::TObject* {
-                return new TPSImport_DatumskeFunkcije(dynamic_cast<rtl::TComponent*>(owner));
-            });
+            .Creates(&rtl::CreateOwned<TPSImport_DatumskeFunkcije, rtl::TComponent>);
     return &info;
 }
 

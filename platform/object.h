@@ -166,6 +166,12 @@ public:
 // Raises EInvalidCast "Invalid class typecast".
 [[noreturn]] void RaiseInvalidCast();
 
+// The virtual constructor of a class whose constructor takes its owner (or collection) of
+// class Owner: `.Creates(&rtl::CreateOwned<TFoo, TComponent>)`. An owner of another class
+// raises EInvalidCast (defined below CheckedCast).
+template <typename T, typename Owner>
+TObject* CreateOwned(TObject* owner);
+
 // The platform's checked class cast: the object as T, nullptr for nullptr; raises
 // EInvalidCast "Invalid class typecast" when the object is not a T.
 template <typename T>
@@ -173,6 +179,11 @@ T* CheckedCast(TObject* object) {
     if (!object) return nullptr;
     if (auto* typed = dynamic_cast<T*>(object)) return typed;
     RaiseInvalidCast();
+}
+
+template <typename T, typename Owner>
+TObject* CreateOwned(TObject* owner) {
+    return new T(CheckedCast<Owner>(owner));
 }
 
 // Published-property descriptors for member functions of T (nullptr for a missing accessor).

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/codepage.h"
+#include "platform/file_replace.h"
 #include "platform/exceptions.h"
 
 namespace rtl {
@@ -123,7 +124,18 @@ std::string ReadFileBytes(const std::string& fileName) {
 
 namespace {
 
+// A regular file is replaced safely (a crash never leaves it half-written); a device or pipe
+// is written in place.
 void writeAllBytes(const std::string& fileName, std::string_view bytes) {
+    if (IsReplaceableFile(fileName)) {
+        try {
+            ReplaceFileSafely(fileName, bytes);
+        } catch (const EFileReplaceError& e) {
+            if (e.FailedStep == EFileReplaceError::WriteContent) throw EWriteError("Stream write error");
+            throw EFCreateError::ForFile(fileName, e.Error);
+        }
+        return;
+    }
     FileDescriptor file(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0) throw EFCreateError::ForFile(fileName, errno);
     while (!bytes.empty()) {

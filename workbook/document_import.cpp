@@ -15,9 +15,7 @@ rtl::TObject* CreateDocument(rtl::TClass, rtl::UnicodeString AFileName) { return
 rtl::TClass TPSImport_tavDocument::StaticClass() {
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TPSImport_tavDocument", ps::TPSPlugin::StaticClass())
-            .Creates([](rtl::TObject* owner) -> rtl::TObject* {
-                return new TPSImport_tavDocument(dynamic_cast<rtl::TComponent*>(owner));
-            });
+            .Creates(&rtl::CreateOwned<TPSImport_tavDocument, rtl::TComponent>);
     return &info;
 }
 

@@ -8,18 +8,14 @@ namespace ps {
 rtl::TClass TPSPlugin::StaticClass() {
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TPSPlugin", rtl::TComponent::StaticClass())
-            .Creates([](rtl::TObject* owner) -> rtl::TObject* {
-                return new TPSPlugin(dynamic_cast<rtl::TComponent*>(owner));
-            });
+            .Creates(&rtl::CreateOwned<TPSPlugin, rtl::TComponent>);
     return &info;
 }
 
 rtl::TClass TPSPluginItem::StaticClass() {
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TPSPluginItem", rtl::TCollectionItem::StaticClass())
-            .Creates([](rtl::TObject* collection) -> rtl::TObject* {
-                return new TPSPluginItem(dynamic_cast<rtl::TCollection*>(collection));
-            });
+            .Creates(&rtl::CreateOwned<TPSPluginItem, rtl::TCollection>);
     return &info;
 }
 

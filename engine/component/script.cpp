@@ -15,9 +15,7 @@ namespace ps {
 rtl::TClass TPSScript::StaticClass() {
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TPSScript", rtl::TComponent::StaticClass())
-            .Creates([](rtl::TObject* owner) -> rtl::TObject* {
-                return new TPSScript(dynamic_cast<rtl::TComponent*>(owner));
-            });
+            .Creates(&rtl::CreateOwned<TPSScript, rtl::TComponent>);
     return &info;
 }
 
@@ -78,28 +76,18 @@ void TPSScript::PrepareRuntime() {
     FExec.ClearFunctionList();
     RegisterInterfaceLibrary(FExec);  // the executor's own "intf" import stays available
     FRuntimeImporter = std::make_unique<TPSRuntimeClassImporter>();
-    auto eachPlugin = [this](auto&& hook) {
-        for (int i = 0; i < FPlugins->Count(); ++i) {
-            if (TPSPlugin* plugin = FPlugins->Item(i)->Plugin()) hook(*plugin);
-        }
-    };
-    eachPlugin([this](TPSPlugin& p) { p.ExecImport1(*this, *FRuntimeImporter); });
+    ForEachPlugin([this](TPSPlugin& p) { p.ExecImport1(*this, *FRuntimeImporter); });
     FireOnExecImport(*FRuntimeImporter);
-    eachPlugin([this](TPSPlugin& p) { p.ExecImport2(*this, *FRuntimeImporter); });
+    ForEachPlugin([this](TPSPlugin& p) { p.ExecImport2(*this, *FRuntimeImporter); });
     RegisterClassLibraryRuntime(FExec, *FRuntimeImporter);
-    eachPlugin([this](TPSPlugin& p) { p.ExecOnUses(*this); });
+    ForEachPlugin([this](TPSPlugin& p) { p.ExecOnUses(*this); });
 }
 
 bool TPSScript::ImportSystem() {
-    auto eachPlugin = [this](auto&& hook) {
-        for (int i = 0; i < FPlugins->Count(); ++i) {
-            if (TPSPlugin* plugin = FPlugins->Item(i)->Plugin()) hook(*plugin);
-        }
-    };
-    eachPlugin([this](TPSPlugin& p) { p.CompOnUses(*this); });
-    eachPlugin([this](TPSPlugin& p) { p.CompileImport1(*this); });
+    ForEachPlugin([this](TPSPlugin& p) { p.CompOnUses(*this); });
+    ForEachPlugin([this](TPSPlugin& p) { p.CompileImport1(*this); });
     FireOnCompImport();
-    eachPlugin([this](TPSPlugin& p) { p.CompileImport2(*this); });
+    ForEachPlugin([this](TPSPlugin& p) { p.CompileImport2(*this); });
     FireOnCompile();
     for (std::size_t i = 0; i < FComp.MsgCount(); ++i) {
         if (dynamic_cast<TPSPascalCompilerError*>(FComp.Msg(i))) return false;
@@ -121,7 +109,7 @@ bool TPSScript::Compile() {
         return LoadExec();
     }
     FPP.Clear();
-    for (int i = 0; i < FDefines->Count(); ++i) FPP.Defines().Add(rtl::UnicodeToAnsi(FDefines->Get(i).view()));
+    CopyDefines();
     FComp.OnTranslateLineInfo = [this](TPSPascalCompiler&, std::uint32_t& pos, std::uint32_t& row, std::uint32_t& col,
                                        rtl::AnsiString& fileName) { FPP.TranslateLineInfo(pos, row, col, fileName); };
     FPP.SetOnProcessDirective([this](TPSPreProcessor& sender, TPSPascalPreProcessorParser& parser, bool active,
@@ -145,6 +133,10 @@ bool TPSScript::Compile() {
     return result;
 }
 
+void TPSScript::CopyDefines() {
+    for (int i = 0; i < FDefines->Count(); ++i) FPP.Defines().Add(rtl::UnicodeToAnsi(FDefines->Get(i).view()));
+}
+
 bool TPSScript::CompileUnknownUnit(TPSPascalCompiler& Sender, const rtl::AnsiString& UnitName) {
     if (!OnFindUnknownFile) {
         Sender.MakeError("", ecUnknownIdentifier, "");
@@ -160,7 +152,7 @@ bool TPSScript::CompileUnknownUnit(TPSPascalCompiler& Sender, const rtl::AnsiStr
     Sender.AllowUnit = true;
     bool result = false;
     if (FUsePreProcessor) {
-        for (int i = 0; i < FDefines->Count(); ++i) FPP.Defines().Add(rtl::UnicodeToAnsi(FDefines->Get(i).view()));
+        CopyDefines();
         FPP.SetMainFile(output);
         FPP.SetMainFileName(fileName);
         rtl::AnsiString text;
@@ -329,23 +321,19 @@ std::uint32_t TPSScript::ExecErrorPosition() const {
     return FExec.TranslatePosition(FExec.ExceptionProcNo(), FExec.ExceptionPos());
 }
 
-std::uint32_t TPSScript::ExecErrorRow() const {
-    std::uint32_t row = 0, col = 0;
-    rtl::AnsiString fn;
-    return TranslatePositionRC(FExec.ExceptionProcNo(), FExec.ExceptionPos(), row, col, fn) ? row : 0;
+TPSScript::SourcePoint TPSScript::ExecErrorPoint() const {
+    SourcePoint point;
+    if (!TranslatePositionRC(FExec.ExceptionProcNo(), FExec.ExceptionPos(), point.Row, point.Col, point.File)) {
+        return {};
+    }
+    return point;
 }
 
-std::uint32_t TPSScript::ExecErrorCol() const {
-    std::uint32_t row = 0, col = 0;
-    rtl::AnsiString fn;
-    return TranslatePositionRC(FExec.ExceptionProcNo(), FExec.ExceptionPos(), row, col, fn) ? col : 0;
-}
+std::uint32_t TPSScript::ExecErrorRow() const { return ExecErrorPoint().Row; }
 
-rtl::AnsiString TPSScript::ExecErrorFileName() const {
-    std::uint32_t row = 0, col = 0;
-    rtl::AnsiString fn;
-    return TranslatePositionRC(FExec.ExceptionProcNo(), FExec.ExceptionPos(), row, col, fn) ? fn : rtl::AnsiString();
-}
+std::uint32_t TPSScript::ExecErrorCol() const { return ExecErrorPoint().Col; }
+
+rtl::AnsiString TPSScript::ExecErrorFileName() const { return ExecErrorPoint().File; }
 
 // ---- events ----
 

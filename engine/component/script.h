@@ -190,8 +190,25 @@ protected:
     void PrepareRuntime();
     // The compiler's answer for the SYSTEM unit: every compile-time import in its order.
     bool ImportSystem();
+    // Hands Defines to the preprocessor.
+    void CopyDefines();
     // The script text in the system code page, lines joined with CR LF.
     rtl::AnsiString ScriptText() const;
+
+    // Calls hook(plugin) for every item's plug-in, in collection order (empty items skipped).
+    template <typename Hook>
+    void ForEachPlugin(Hook&& hook) {
+        for (int i = 0; i < FPlugins->Count(); ++i) {
+            if (TPSPlugin* plugin = FPlugins->Item(i)->Plugin()) hook(*plugin);
+        }
+    }
+    // The source row, column and file of the last error (all empty when it has no position).
+    struct SourcePoint {
+        std::uint32_t Row = 0;
+        std::uint32_t Col = 0;
+        rtl::AnsiString File;
+    };
+    SourcePoint ExecErrorPoint() const;
 
     // Declares a host procedure and registers it with the executor; see AddFunctionEx.
     bool AddHostProcedure(const rtl::AnsiString& Decl, const std::function<TProcRec*(const rtl::AnsiString&)>& reg,

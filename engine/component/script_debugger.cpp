@@ -40,9 +40,7 @@ void TPSBreakPointInfo::SetFileName(const rtl::AnsiString& value) {
 rtl::TClass TPSScriptDebugger::StaticClass() {
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TPSScriptDebugger", TPSScript::StaticClass())
-            .Creates([](rtl::TObject* owner) -> rtl::TObject* {
-                return new TPSScriptDebugger(dynamic_cast<rtl::TComponent*>(owner));
-            });
+            .Creates(&rtl::CreateOwned<TPSScriptDebugger, rtl::TComponent>);
     return &info;
 }
 

@@ -16,8 +16,7 @@
 
 namespace ps::binder {
 
-bool ShapeMatches(const rtl::AnsiString& decl, bool hasResult, std::span<const bool> byReference) noexcept {
-    const std::string_view bytes = decl.view();
+bool ShapeMatches(std::string_view bytes, bool hasResult, std::span<const bool> byReference) noexcept {
     if (bytes.size() != byReference.size() + 1) return false;
     if ((bytes[0] != 0) != hasResult) return false;
     for (std::size_t k = 0; k < byReference.size(); ++k) {

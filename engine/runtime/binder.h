@@ -53,7 +53,7 @@ namespace ps {
 namespace binder {
 
 // Whether the call-shape declaration says what the C++ signature says.
-bool ShapeMatches(const rtl::AnsiString& decl, bool hasResult, std::span<const bool> byReference) noexcept;
+bool ShapeMatches(std::string_view decl, bool hasResult, std::span<const bool> byReference) noexcept;
 
 // Whether the byte names a calling convention (0 to 4).
 constexpr bool IsValidCallingConvention(TPSCallingConvention cc) noexcept {
@@ -382,7 +382,7 @@ void WriteBack(TPSStack& stack, std::int64_t itemNo, const HeldType<Arg>& value)
 // result. False when the declaration disagrees with the signature. The parameters lie under
 // the result item and `hiddenItems` further items.
 template <typename R, typename... Args, typename Call, std::size_t... I>
-bool InvokeFromStack(const rtl::AnsiString& decl, TPSStack& stack, Call&& call, std::index_sequence<I...>,
+bool InvokeFromStack(std::string_view decl, TPSStack& stack, Call&& call, std::index_sequence<I...>,
                      [[maybe_unused]] std::int64_t hiddenItems = 0) {
     constexpr bool hasResult = !std::is_void_v<R>;
     static constexpr std::array<bool, sizeof...(Args)> byReference{IsByReference<Args>...};

@@ -35,13 +35,13 @@ struct ClassMemberBinding {
 struct MethodBinding : ClassMemberBinding {
     // Runs the member on `self` (not nil) with the parameters under the object item. Raises
     // "Type Mismatch" when the object is not of the member's C++ class.
-    virtual bool Call(rtl::TObject* self, const rtl::AnsiString& shape, TPSStack& stack) const = 0;
+    virtual bool Call(rtl::TObject* self, std::string_view shape, TPSStack& stack) const = 0;
 };
 
 struct ConstructorBinding : ClassMemberBinding {
     // Constructs an object of class `cls` with the parameters under the class number item
     // and stores it into the result item.
-    virtual bool Call(rtl::TClass cls, const rtl::AnsiString& shape, TPSStack& stack) const = 0;
+    virtual bool Call(rtl::TClass cls, std::string_view shape, TPSStack& stack) const = 0;
 };
 
 struct PropertyAccessor {
@@ -104,7 +104,7 @@ rtl::AnsiString PlainShape(bool hasResult, std::size_t params);
 
 // Reads parameters 0 .. I... (the first arguments of Args) from under `hiddenItems` items.
 template <typename R, typename Args, typename Call, std::size_t... I>
-bool InvokeLeading(const rtl::AnsiString& shape, TPSStack& stack, Call&& call, std::index_sequence<I...> seq,
+bool InvokeLeading(std::string_view shape, TPSStack& stack, Call&& call, std::index_sequence<I...> seq,
                    std::int64_t hiddenItems) {
     return InvokeFromStack<R, std::tuple_element_t<I, Args>...>(shape, stack, std::forward<Call>(call), seq,
                                                                 hiddenItems);
@@ -120,9 +120,9 @@ public:
     explicit MethodBindingOf(F fn) : fn_(fn) {}
     bool AcceptsShape(std::string_view shape) const override {
         static constexpr std::array<bool, sizeof...(A)> byReference{IsByReference<A>...};
-        return ShapeMatches(rtl::AnsiString(shape), !std::is_void_v<R>, byReference);
+        return ShapeMatches(shape, !std::is_void_v<R>, byReference);
     }
-    bool Call(rtl::TObject* object, const rtl::AnsiString& shape, TPSStack& stack) const override {
+    bool Call(rtl::TObject* object, std::string_view shape, TPSStack& stack) const override {
         Self* self = SelfAs<Self>(object);
         const F fn = fn_;
         return InvokeFromStack<R, A...>(
@@ -153,9 +153,9 @@ public:
     explicit ConstructorBindingOf(Create create) : create_(create) {}
     bool AcceptsShape(std::string_view shape) const override {
         static constexpr std::array<bool, sizeof...(A)> byReference{IsByReference<A>...};
-        return ShapeMatches(rtl::AnsiString(shape), true, byReference);
+        return ShapeMatches(shape, true, byReference);
     }
-    bool Call(rtl::TClass cls, const rtl::AnsiString& shape, TPSStack& stack) const override {
+    bool Call(rtl::TClass cls, std::string_view shape, TPSStack& stack) const override {
         const Create create = create_;
         return InvokeFromStack<rtl::TObject*, A...>(
             shape, stack, [cls, create](auto&... a) -> rtl::TObject* { return create(cls, a...); },

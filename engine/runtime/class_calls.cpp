@@ -163,7 +163,7 @@ bool ClassMethodCall(TPSExec* caller, TPSExternalProcRec* p, TPSStack*, TPSStack
     rtl::TObject* self = nullptr;
     if (!ObjectAt(*caller, *stack, hasResult ? -2 : -1, erNullPointerException, self)) return false;
     const auto* binding = static_cast<const binder::MethodBinding*>(p->FExt1);
-    return binding->Call(self, rtl::AnsiString(decl.substr(1)), *stack);
+    return binding->Call(self, decl.substr(1), *stack);
 }
 
 bool ClassConstructorCall(TPSExec* caller, TPSExternalProcRec* p, TPSStack*, TPSStack* stack) {
@@ -174,7 +174,7 @@ bool ClassConstructorCall(TPSExec* caller, TPSExternalProcRec* p, TPSStack*, TPS
         ClassToConstruct(*caller, *stack, *static_cast<const TPSRuntimeClassImporter*>(p->FExt2), typeKnown);
     if (!cls) return false;
     const auto* binding = static_cast<const binder::ConstructorBinding*>(p->FExt1);
-    return binding->Call(cls->FClass, rtl::AnsiString(decl.substr(1)), *stack);
+    return binding->Call(cls->FClass, decl.substr(1), *stack);
 }
 
 // Constructs through the class's own metadata; the one parameter, when given, is the owner.

@@ -23,9 +23,7 @@ void checkIndex(int index, int count) {
 
 TClass TCollectionItem::StaticClass() {
     static const TClassInfo info =
-        TClassInfo("TCollectionItem", TPersistent::StaticClass()).Creates([](TObject* collection) -> TObject* {
-            return new TCollectionItem(CheckedCast<TCollection>(collection));
-        });
+        TClassInfo("TCollectionItem", TPersistent::StaticClass()).Creates(&CreateOwned<TCollectionItem, TCollection>);
     return &info;
 }
 

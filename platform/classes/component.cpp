@@ -35,7 +35,7 @@ bool isValidIdent(std::u16string_view name) noexcept {
 TClass TComponent::StaticClass() {
     static const TClassInfo info =
         TClassInfo("TComponent", TPersistent::StaticClass())
-            .Creates([](TObject* owner) -> TObject* { return new TComponent(CheckedCast<TComponent>(owner)); })
+            .Creates(&CreateOwned<TComponent, TComponent>)
             .Published(StrProperty<TComponent>("Name", "String", &TComponent::Name, &TComponent::SetName))
             .Published(OrdProperty<TComponent, int>("Tag", TTypeKind::tkInteger, "LongInt", &TComponent::Tag,
                                                     &TComponent::SetTag));

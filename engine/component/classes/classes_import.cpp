@@ -10,9 +10,7 @@ namespace ps {
 rtl::TClass TPSImport_Classes::StaticClass() {
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TPSImport_Classes", TPSPlugin::StaticClass())
-            .Creates([](rtl::TObject* owner) -> rtl::TObject* {
-                return new TPSImport_Classes(rtl::CheckedCast<rtl::TComponent>(owner));
-            })
+            .Creates(&rtl::CreateOwned<TPSImport_Classes, rtl::TComponent>)
             .Published(rtl::OrdProperty<TPSImport_Classes, bool>("EnableStreams", rtl::TTypeKind::tkEnumeration,
                                                                  "Boolean", &TPSImport_Classes::EnableStreams,
                                                                  &TPSImport_Classes::SetEnableStreams))

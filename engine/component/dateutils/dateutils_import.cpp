@@ -60,9 +60,7 @@ const DateRoutine kDateRoutines[] = {
 rtl::TClass TPSImport_DateUtils::StaticClass() {
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TPSImport_DateUtils", TPSPlugin::StaticClass())
-            .Creates([](rtl::TObject* owner) -> rtl::TObject* {
-                return new TPSImport_DateUtils(rtl::CheckedCast<rtl::TComponent>(owner));
-            });
+            .Creates(&rtl::CreateOwned<TPSImport_DateUtils, rtl::TComponent>);
     return &info;
 }
 

@@ -25,9 +25,7 @@ rtl::TObject* CreateList(rtl::TClass) { return new TPerlRegExList(); }
 rtl::TClass TPSImport_PerlRegEx::StaticClass() {
     static const rtl::TClassInfo info =
         rtl::TClassInfo("TPSImport_PerlRegEx", TPSPlugin::StaticClass())
-            .Creates([](rtl::TObject* owner) -> rtl::TObject* {
-                return new TPSImport_PerlRegEx(dynamic_cast<rtl::TComponent*>(owner));
-            });
+            .Creates(&rtl::CreateOwned<TPSImport_PerlRegEx, rtl::TComponent>);
     return &info;
 }
 
