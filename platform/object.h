@@ -18,6 +18,7 @@
 //   }
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,7 @@
 
 #include "platform/ansi_string.h"
 #include "platform/interfaces.h"
+#include "platform/memory_budget.h"
 #include "platform/method_pointer.h"
 #include "platform/unicode_string.h"
 
@@ -146,6 +148,9 @@ public:
     // Objects have identity: scripts and hosts share them by pointer, never by copy.
     TObject(const TObject&) = delete;
     TObject& operator=(const TObject&) = delete;
+    // Objects are script values too: what they take counts under the memory ceiling.
+    static void* operator new(std::size_t size) { return BudgetMalloc(size); }
+    static void operator delete(void* block) noexcept { BudgetFree(block); }
 
     static TClass StaticClass();
     // The metadata of the object's actual class.

@@ -4,6 +4,8 @@
 // ends with a terminating zero character. The empty string holds no pointer at all, so a
 // zero-filled value cell is a valid empty string. Copies share the block; the first write
 // through unique(), resize() or append() gives the writer its own block when it is shared.
+// Blocks come from the memory budget (platform/memory_budget.h); a block that grows takes half
+// as much room again, so text built piece by piece is not copied for every piece.
 //
 // `Self` is the concrete string class (CRTP), so that operations that produce a new string
 // return that class and its hidden friend operators are found for it.
@@ -18,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/memory_budget.h"
 
 namespace rtl {
 
@@ -93,20 +97,8 @@ public:
     void resize(std::size_t newLength) {
         std::size_t old = size();
         if (newLength == old) return;
-        if (newLength == 0) {
-            release();
-            return;
-        }
-        if (chars_ && header(chars_)->refs == 1) {
-            chars_ = reallocate(chars_, newLength);
-        } else {
-            CharT* fresh = allocate(newLength);
-            copyChars(fresh, c_str(), old < newLength ? old : newLength);
-            release();
-            chars_ = fresh;
-        }
+        setLength(newLength);
         if (newLength > old) std::memset(chars_ + old, 0, (newLength - old) * sizeof(CharT));
-        chars_[newLength] = CharT(0);
     }
     void clear() noexcept { release(); }
 
@@ -114,10 +106,10 @@ public:
         if (text.empty()) return self();
         std::size_t old = size();
         // The appended text may lie inside this string's own block, which resize can move
-        // or free; holding a second reference keeps it alive (and makes resize copy).
+        // or free; holding a second reference keeps it alive (and makes setLength copy).
         SharedString keep;
         if (chars_ && text.data() >= chars_ && text.data() < chars_ + old) keep = *this;
-        resize(old + text.size());
+        setLength(old + text.size());
         copyChars(chars_ + old, text.data(), text.size());
         return self();
     }
@@ -190,7 +182,8 @@ private:
 
     static Header* header(CharT* chars) noexcept { return reinterpret_cast<Header*>(chars) - 1; }
     static std::size_t blockSize(std::size_t length) {
-        if (length > kMaxLength) throw std::length_error("string too long");
+        // A longer string cannot be held at all: the same failure as a refused block.
+        if (length > kMaxLength) throw std::bad_alloc();
         return sizeof(Header) + (length + 1) * sizeof(CharT);
     }
     static CharT* charsOf(void* block, std::size_t length) noexcept {
@@ -202,16 +195,47 @@ private:
     }
     // A new block holding one reference and `length` characters (left uninitialised).
     static CharT* allocate(std::size_t length) {
-        void* block = std::malloc(blockSize(length));
-        if (!block) throw std::bad_alloc();
+        void* block = BudgetMalloc(blockSize(length));
         static_cast<Header*>(block)->refs = 1;
         return charsOf(block, length);
     }
-    // Grows or shrinks a block that has a single holder.
+    // Grows or shrinks a block that has a single holder. A block keeps the room it has unless
+    // less than half of it stays in use; one that must grow takes half as much room again
+    // (or just what it needs when the memory budget refuses the extra room).
     static CharT* reallocate(CharT* chars, std::size_t length) {
-        void* block = std::realloc(header(chars), blockSize(length));
-        if (!block) throw std::bad_alloc();
+        void* block = header(chars);
+        const std::size_t needed = blockSize(length);
+        const std::size_t room = BudgetBlockSize(block);
+        if (needed > room) {
+            const std::size_t extra = length / 2 < kMaxLength - length ? length / 2 : kMaxLength - length;
+            const std::size_t roomy = blockSize(length + extra);
+            try {
+                block = BudgetRealloc(block, roomy);
+            } catch (const std::bad_alloc&) {
+                block = BudgetRealloc(block, needed);
+            }
+        } else if (needed < room / 2) {
+            block = BudgetRealloc(block, needed);
+        }
         return charsOf(block, length);
+    }
+    // Changes the length, keeping the leading characters; new characters are left for the
+    // caller to write. The block becomes this holder's own.
+    void setLength(std::size_t newLength) {
+        std::size_t old = size();
+        if (newLength == old) return;
+        if (newLength == 0) {
+            release();
+            return;
+        }
+        if (chars_ && header(chars_)->refs == 1) {
+            chars_ = reallocate(chars_, newLength);
+        } else {
+            CharT* fresh = allocate(newLength);
+            copyChars(fresh, c_str(), old < newLength ? old : newLength);
+            release();
+            chars_ = fresh;
+        }
     }
     static void addRef(CharT* chars) noexcept {
         if (chars) ++header(chars)->refs;
@@ -219,7 +243,7 @@ private:
     void release() noexcept {
         if (!chars_) return;
         Header* h = header(chars_);
-        if (--h->refs == 0) std::free(h);
+        if (--h->refs == 0) BudgetFree(h);
         chars_ = nullptr;
     }
     static view_type viewOf(const CharT* text) noexcept { return text ? view_type(text) : view_type(); }
@@ -234,11 +258,10 @@ private:
     }
     static Self concat(view_type a, view_type b) {
         Self r;
-        r.resize(a.size() + b.size());
-        if (CharT* p = r.unique()) {
-            copyChars(p, a.data(), a.size());
-            copyChars(p + a.size(), b.data(), b.size());
-        }
+        if (a.size() + b.size() == 0) return r;
+        r.chars_ = allocate(a.size() + b.size());
+        copyChars(r.chars_, a.data(), a.size());
+        copyChars(r.chars_ + a.size(), b.data(), b.size());
         return r;
     }
     Self& self() noexcept { return static_cast<Self&>(*this); }

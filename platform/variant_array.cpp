@@ -1,5 +1,6 @@
 #include "platform/variant_array.h"
 
+#include <new>
 #include <utility>
 
 #include "platform/variant_errors.h"
@@ -19,9 +20,14 @@ Variant zeroElement(TVarType elementType) {
     return element;
 }
 
+// The element count of all dimensions; one that no memory can hold fails as a refused block.
 std::size_t countElements(const std::vector<VarArrayData::Bound>& bounds) {
     std::size_t count = 1;
-    for (const VarArrayData::Bound& b : bounds) count *= static_cast<std::size_t>(b.ElementCount);
+    for (const VarArrayData::Bound& b : bounds) {
+        const auto n = static_cast<std::size_t>(b.ElementCount);
+        if (n != 0 && count > static_cast<std::size_t>(-1) / sizeof(Variant) / n) throw std::bad_alloc();
+        count *= n;
+    }
     return count;
 }
 

@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/memory_budget.h"
 #include "platform/variant.h"
 
 namespace rtl {
@@ -51,7 +52,7 @@ private:
 
     TVarType elementType_;
     std::vector<Bound> bounds_;
-    std::vector<Variant> elements_;
+    std::vector<Variant, BudgetAllocator<Variant>> elements_;  // script values: under the memory ceiling
 };
 
 }  // namespace rtl

@@ -1,7 +1,5 @@
 #include "platform/wide_string.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <stdexcept>
 
 #include "platform/codepage.h"
+#include "platform/memory_budget.h"
 
 namespace rtl {
 
@@ -25,7 +24,8 @@ const LengthPrefix* prefixOf(const char16_t* chars) noexcept {
 }
 
 std::size_t blockSize(std::size_t length) {
-    if (length > WideString::kMaxLength) throw std::length_error("string too long");
+    // A longer string cannot be held at all: the same failure as a refused block.
+    if (length > WideString::kMaxLength) throw std::bad_alloc();
     return sizeof(LengthPrefix) + (length + 1) * sizeof(char16_t);
 }
 
@@ -39,8 +39,7 @@ char16_t* charsOf(void* block, std::size_t length) noexcept {
 
 // A block of `length` characters holding a copy of `text` (which may be shorter).
 char16_t* allocateCopy(std::u16string_view text, std::size_t length) {
-    void* block = std::malloc(blockSize(length));
-    if (!block) throw std::bad_alloc();
+    void* block = BudgetMalloc(blockSize(length));
     char16_t* chars = charsOf(block, length);
     if (!text.empty()) std::memcpy(chars, text.data(), text.size() * sizeof(char16_t));
     return chars;
@@ -86,11 +85,11 @@ WideString::view_type WideString::viewRaw(const void* raw) noexcept {
 
 void WideString::release() noexcept {
     if (!chars_) return;
-    std::free(prefixOf(chars_));
+    BudgetFree(prefixOf(chars_));
     chars_ = nullptr;
 }
 
-void WideString::resize(std::size_t newLength) {
+void WideString::setLength(std::size_t newLength) {
     std::size_t old = size();
     if (newLength == old) return;
     if (newLength == 0) {
@@ -99,14 +98,24 @@ void WideString::resize(std::size_t newLength) {
     }
     void* block = chars_ ? prefixOf(chars_) : nullptr;
     const std::size_t needed = blockSize(newLength);
-    if (newLength < old || !block || malloc_usable_size(block) < needed) {
+    if (newLength < old || BudgetBlockSize(block) < needed) {
         // A growing string gets room for half as much again, so that text built piece by
         // piece is not copied for every piece; the allocator tells how much room a block has.
+        // Near the memory ceiling it takes just what it needs.
         const std::size_t room = newLength > old ? blockSize(std::min(newLength + newLength / 2, kMaxLength)) : needed;
-        block = std::realloc(block, room);
-        if (!block) throw std::bad_alloc();
+        try {
+            block = BudgetRealloc(block, room);
+        } catch (const std::bad_alloc&) {
+            if (room == needed) throw;
+            block = BudgetRealloc(block, needed);
+        }
     }
     chars_ = charsOf(block, newLength);
+}
+
+void WideString::resize(std::size_t newLength) {
+    std::size_t old = size();
+    setLength(newLength);
     if (newLength > old) std::memset(chars_ + old, 0, (newLength - old) * sizeof(char16_t));
 }
 
@@ -118,7 +127,7 @@ WideString& WideString::append(view_type text) {
         WideString piece(text);
         return append(piece.view());
     }
-    resize(old + text.size());
+    setLength(old + text.size());
     std::memcpy(chars_ + old, text.data(), text.size() * sizeof(char16_t));
     return *this;
 }

@@ -88,6 +88,9 @@ public:
 private:
     static view_type viewOf(const char16_t* text) noexcept { return text ? view_type(text) : view_type(); }
     static WideString concat(view_type a, view_type b);
+    // Changes the length, keeping the leading characters; new characters are left for the
+    // caller to write.
+    void setLength(std::size_t newLength);
     void release() noexcept;
 
     char16_t* chars_ = nullptr;

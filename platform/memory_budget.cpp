@@ -1,0 +1,104 @@
+#include "platform/memory_budget.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+
+namespace rtl {
+
+namespace {
+
+constexpr std::size_t kLargestDefault = std::size_t(2) << 30;
+
+// Zero until the dynamic initialisation below runs, so blocks taken by other static
+// initialisers before it are counted but never refused.
+std::atomic<std::size_t> gCeiling{0};
+std::atomic<std::size_t> gInUse{0};
+
+const bool gCeilingSet = [] {
+    gCeiling.store(DefaultMemoryCeiling(), std::memory_order_relaxed);
+    return true;
+}();
+
+// Adds `bytes` to the count, or raises std::bad_alloc (count unchanged) when that passes the
+// ceiling.
+void Reserve(std::size_t bytes) {
+    const std::size_t ceiling = gCeiling.load(std::memory_order_relaxed);
+    const std::size_t before = gInUse.fetch_add(bytes, std::memory_order_relaxed);
+    if (ceiling != 0 && (bytes > ceiling || before > ceiling - bytes)) {
+        gInUse.fetch_sub(bytes, std::memory_order_relaxed);
+        throw std::bad_alloc();
+    }
+}
+
+// Changes the count without a check (the allocator's slack beyond what was reserved, or a
+// block given back).
+void Adjust(std::size_t add, std::size_t remove) noexcept {
+    if (add >= remove) gInUse.fetch_add(add - remove, std::memory_order_relaxed);
+    else gInUse.fetch_sub(remove - add, std::memory_order_relaxed);
+}
+
+// Counts a block that the allocator gave for `reserved` bytes (or fails it when it gave none).
+void* Taken(void* block, std::size_t reserved) {
+    if (!block) {
+        Adjust(0, reserved);
+        throw std::bad_alloc();
+    }
+    Adjust(malloc_usable_size(block), reserved);
+    return block;
+}
+
+}  // namespace
+
+std::size_t MemoryCeiling() noexcept { return gCeiling.load(std::memory_order_relaxed); }
+
+void SetMemoryCeiling(std::size_t bytes) noexcept { gCeiling.store(bytes, std::memory_order_relaxed); }
+
+std::size_t DefaultMemoryCeiling() noexcept {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return kLargestDefault;
+    const std::size_t physical = static_cast<std::size_t>(pages) * static_cast<std::size_t>(pageSize);
+    return std::min(physical / 4, kLargestDefault);
+}
+
+std::size_t MemoryInUse() noexcept { return gInUse.load(std::memory_order_relaxed); }
+
+void* BudgetMalloc(std::size_t bytes) {
+    Reserve(bytes);
+    return Taken(std::malloc(bytes), bytes);
+}
+
+void* BudgetCalloc(std::size_t bytes) {
+    Reserve(bytes);
+    return Taken(std::calloc(1, bytes), bytes);
+}
+
+void* BudgetRealloc(void* block, std::size_t bytes) {
+    if (!block) return BudgetMalloc(bytes);
+    const std::size_t old = malloc_usable_size(block);
+    const std::size_t growth = bytes > old ? bytes - old : 0;
+    Reserve(growth);
+    void* moved = std::realloc(block, bytes);
+    if (!moved) {
+        Adjust(0, growth);
+        throw std::bad_alloc();
+    }
+    Adjust(malloc_usable_size(moved), old + growth);
+    return moved;
+}
+
+void BudgetFree(void* block) noexcept {
+    if (!block) return;
+    Adjust(0, malloc_usable_size(block));
+    std::free(block);
+}
+
+std::size_t BudgetBlockSize(const void* block) noexcept {
+    return block ? malloc_usable_size(const_cast<void*>(block)) : 0;
+}
+
+}  // namespace rtl
