@@ -13,20 +13,34 @@ namespace {
 
 constexpr std::size_t kLargestDefault = std::size_t(2) << 30;
 
-// Zero until the dynamic initialisation below runs, so blocks taken by other static
-// initialisers before it are counted but never refused.
-std::atomic<std::size_t> gCeiling{0};
+// The ceiling until the first block asks for it (or SetMemoryCeiling sets one): then it
+// becomes the default. Constant-initialised, so that it holds before any static initialiser
+// takes a block or sets a ceiling, whatever their order.
+constexpr std::size_t kDefaultPending = static_cast<std::size_t>(-1);
+std::atomic<std::size_t> gCeiling{kDefaultPending};
 std::atomic<std::size_t> gInUse{0};
 
-const bool gCeilingSet = [] {
-    gCeiling.store(DefaultMemoryCeiling(), std::memory_order_relaxed);
-    return true;
-}();
+std::size_t CurrentCeiling() noexcept {
+    std::size_t ceiling = gCeiling.load(std::memory_order_relaxed);
+    if (ceiling == kDefaultPending) {
+        const std::size_t fallback = DefaultMemoryCeiling();
+        gCeiling.compare_exchange_strong(ceiling, fallback, std::memory_order_relaxed);
+        ceiling = gCeiling.load(std::memory_order_relaxed);
+    }
+    return ceiling;
+}
+
+// Small blocks may pass the ceiling by a little: a script stopped by a refused block still
+// gets its error recorded and reported, and its run cleaned up, without being refused again.
+// A script that grows by small blocks is stopped at the ceiling plus this grace.
+constexpr std::size_t kSmallBlock = 4096;
+constexpr std::size_t kGrace = std::size_t(1) << 20;
 
 // Adds `bytes` to the count, or raises std::bad_alloc (count unchanged) when that passes the
 // ceiling.
 void Reserve(std::size_t bytes) {
-    const std::size_t ceiling = gCeiling.load(std::memory_order_relaxed);
+    std::size_t ceiling = CurrentCeiling();
+    if (ceiling != 0 && bytes <= kSmallBlock) ceiling += kGrace;
     const std::size_t before = gInUse.fetch_add(bytes, std::memory_order_relaxed);
     if (ceiling != 0 && (bytes > ceiling || before > ceiling - bytes)) {
         gInUse.fetch_sub(bytes, std::memory_order_relaxed);
@@ -53,9 +67,12 @@ void* Taken(void* block, std::size_t reserved) {
 
 }  // namespace
 
-std::size_t MemoryCeiling() noexcept { return gCeiling.load(std::memory_order_relaxed); }
+std::size_t MemoryCeiling() noexcept { return CurrentCeiling(); }
 
-void SetMemoryCeiling(std::size_t bytes) noexcept { gCeiling.store(bytes, std::memory_order_relaxed); }
+void SetMemoryCeiling(std::size_t bytes) noexcept {
+    // The largest size would read as "not set yet"; as a ceiling it means none.
+    gCeiling.store(bytes == kDefaultPending ? 0 : bytes, std::memory_order_relaxed);
+}
 
 std::size_t DefaultMemoryCeiling() noexcept {
     const long pages = sysconf(_SC_PHYS_PAGES);

@@ -8,7 +8,9 @@
 // The count is an accounting hook at allocation, nothing per instruction. It counts what the
 // allocator really handed out (its usable size of each block), so that a block's growth into
 // room it already has costs nothing and giving a block back subtracts exactly what it added.
-// There is one count for the process: the tool runs one script at a time.
+// There is one count for the process: the tool runs one script at a time. Blocks of up to
+// 4 KiB may pass the ceiling by 1 MiB, so that the error of a refused block can always be
+// reported and the run cleaned up.
 #pragma once
 
 #include <cstddef>

@@ -83,6 +83,21 @@ TEST(MemoryBudgetTest, EveryKindOfScriptValueCountsWhileItLivesAndIsRefusedPastT
     }
 }
 
+// After a refusal at the ceiling, the small blocks that reporting the error needs still come.
+TEST(MemoryBudgetTest, SmallBlocksPassAFullCeilingByALittle) {
+    CeilingGuard guard(MemoryInUse() + 4 * kMiB);
+    std::vector<AnsiString> held;
+    EXPECT_THROW(
+        while (true) held.emplace_back(64 * 1024, 'x'),
+        std::bad_alloc);
+    EXPECT_GT(held.size(), 60u);
+    EXPECT_NO_THROW(for (int i = 0; i < 100; ++i) held.emplace_back(1000, 'r'));
+    EXPECT_THROW(
+        while (true) held.emplace_back(1000, 's'),
+        std::bad_alloc);
+    EXPECT_LE(MemoryInUse(), MemoryCeiling() + kMiB);
+}
+
 TEST(MemoryBudgetTest, NoCeilingRefusesNothingButStillCounts) {
     CeilingGuard guard(0);
     const std::size_t before = MemoryInUse();
