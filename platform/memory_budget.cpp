@@ -108,6 +108,17 @@ void* BudgetRealloc(void* block, std::size_t bytes) {
     return moved;
 }
 
+void* BudgetResize(void* block, std::size_t bytes) {
+    const std::size_t room = BudgetBlockSize(block);
+    if (block && bytes <= room) return bytes < room / 2 ? BudgetRealloc(block, bytes) : block;
+    if (!block || bytes > static_cast<std::size_t>(-1) / 3) return BudgetRealloc(block, bytes);
+    try {
+        return BudgetRealloc(block, bytes + bytes / 2);
+    } catch (const std::bad_alloc&) {
+        return BudgetRealloc(block, bytes);
+    }
+}
+
 void BudgetFree(void* block) noexcept {
     if (!block) return;
     Adjust(0, malloc_usable_size(block));

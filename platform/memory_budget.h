@@ -35,6 +35,12 @@ void* BudgetMalloc(std::size_t bytes);
 void* BudgetCalloc(std::size_t bytes);
 void* BudgetRealloc(void* block, std::size_t bytes);  // block may be null
 void BudgetFree(void* block) noexcept;                // block may be null
+// Makes a block hold at least `bytes` for a value that grows and shrinks in place (strings,
+// dynamic arrays): a block that must grow takes half as much room again, so that a value grown
+// piece by piece is not copied for every piece (just what it needs when the ceiling refuses
+// the extra room); one that keeps less than half of its room gives the rest back; otherwise the
+// block stays as it is. Raises std::bad_alloc like BudgetRealloc.
+void* BudgetResize(void* block, std::size_t bytes);
 // The bytes a block may hold, at least what it was asked for.
 std::size_t BudgetBlockSize(const void* block) noexcept;
 

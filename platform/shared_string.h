@@ -5,7 +5,7 @@
 // zero-filled value cell is a valid empty string. Copies share the block; the first write
 // through unique(), resize() or append() gives the writer its own block when it is shared.
 // Blocks come from the memory budget (platform/memory_budget.h); a block that grows takes half
-// as much room again, so text built piece by piece is not copied for every piece.
+// as much room again (BudgetResize), so text built piece by piece is not copied for every piece.
 //
 // `Self` is the concrete string class (CRTP), so that operations that produce a new string
 // return that class and its hidden friend operators are found for it.
@@ -199,25 +199,9 @@ private:
         static_cast<Header*>(block)->refs = 1;
         return charsOf(block, length);
     }
-    // Grows or shrinks a block that has a single holder. A block keeps the room it has unless
-    // less than half of it stays in use; one that must grow takes half as much room again
-    // (or just what it needs when the memory budget refuses the extra room).
+    // Grows or shrinks a block that has a single holder (with room to spare, see BudgetResize).
     static CharT* reallocate(CharT* chars, std::size_t length) {
-        void* block = header(chars);
-        const std::size_t needed = blockSize(length);
-        const std::size_t room = BudgetBlockSize(block);
-        if (needed > room) {
-            const std::size_t extra = length / 2 < kMaxLength - length ? length / 2 : kMaxLength - length;
-            const std::size_t roomy = blockSize(length + extra);
-            try {
-                block = BudgetRealloc(block, roomy);
-            } catch (const std::bad_alloc&) {
-                block = BudgetRealloc(block, needed);
-            }
-        } else if (needed < room / 2) {
-            block = BudgetRealloc(block, needed);
-        }
-        return charsOf(block, length);
+        return charsOf(BudgetResize(header(chars), blockSize(length)), length);
     }
     // Changes the length, keeping the leading characters; new characters are left for the
     // caller to write. The block becomes this holder's own.

@@ -96,20 +96,8 @@ void WideString::setLength(std::size_t newLength) {
         release();
         return;
     }
-    void* block = chars_ ? prefixOf(chars_) : nullptr;
-    const std::size_t needed = blockSize(newLength);
-    if (newLength < old || BudgetBlockSize(block) < needed) {
-        // A growing string gets room for half as much again, so that text built piece by
-        // piece is not copied for every piece; the allocator tells how much room a block has.
-        // Near the memory ceiling it takes just what it needs.
-        const std::size_t room = newLength > old ? blockSize(std::min(newLength + newLength / 2, kMaxLength)) : needed;
-        try {
-            block = BudgetRealloc(block, room);
-        } catch (const std::bad_alloc&) {
-            if (room == needed) throw;
-            block = BudgetRealloc(block, needed);
-        }
-    }
+    // Text built piece by piece gets room to grow into (BudgetResize).
+    void* block = BudgetResize(chars_ ? prefixOf(chars_) : nullptr, blockSize(newLength));
     chars_ = charsOf(block, newLength);
 }
 

@@ -147,9 +147,9 @@ TEST(MemoryBudgetTest, AppendsMoveTheCharactersOnlyAFewTimes) {
     }
     EXPECT_EQ(a.size(), 20000u);
     EXPECT_EQ(w.size(), 20000u);
-    EXPECT_LT(blocksA.size(), 60u);
-    EXPECT_LT(blocksU.size(), 60u);
-    EXPECT_LT(blocksW.size(), 60u);
+    EXPECT_LT(blocksA.size(), 40u);
+    EXPECT_LT(blocksU.size(), 40u);
+    EXPECT_LT(blocksW.size(), 40u);
 }
 
 TEST(MemoryBudgetTest, ConcatenationOfSharedTextsGivesANewBlockAndLeavesThemIntact) {
