@@ -10,6 +10,7 @@ packages=(
   g++ clang cmake ninja-build pkg-config
   libgtest-dev libicu-dev libclang-rt-14-dev
   libpcre2-dev libzip-dev libpugixml-dev python3-openpyxl
+  qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev xvfb xauth fonts-dejavu-core
   locales
 )
 
