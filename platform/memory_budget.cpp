@@ -112,11 +112,18 @@ void* BudgetResize(void* block, std::size_t bytes) {
     const std::size_t room = BudgetBlockSize(block);
     if (block && bytes <= room) return bytes < room / 2 ? BudgetRealloc(block, bytes) : block;
     if (!block || bytes > static_cast<std::size_t>(-1) / 3) return BudgetRealloc(block, bytes);
+    const std::size_t roomy = bytes + bytes / 2;
     try {
-        return BudgetRealloc(block, bytes + bytes / 2);
+        return BudgetRealloc(block, roomy);
     } catch (const std::bad_alloc&) {
-        return BudgetRealloc(block, bytes);
     }
+    // Near the ceiling: all the room that is left, so that a value that goes on growing in
+    // small steps is not moved on every step until it reaches the ceiling.
+    const std::size_t ceiling = CurrentCeiling();
+    const std::size_t inUse = MemoryInUse();
+    const std::size_t left = ceiling > inUse ? ceiling - inUse : 0;
+    const std::size_t most = std::min(roomy, room + left);
+    return BudgetRealloc(block, std::max(bytes, most));
 }
 
 void BudgetFree(void* block) noexcept {

@@ -111,20 +111,30 @@ TEST(MemoryBudgetTest, DefaultCeilingIsAShareOfPhysicalMemoryAndAtMostTwoGiB) {
     EXPECT_LE(ceiling, 2048 * kMiB);
 }
 
-// Growing takes half as much room again; near the ceiling a string still grows into exactly
-// what it needs.
-TEST(MemoryBudgetTest, GrowthNearTheCeilingTakesOnlyWhatItNeeds) {
+// Growing takes half as much room again. Near the ceiling a value still grows into what it
+// needs and takes the room that is left, so that growing on in small steps does not move it.
+template <typename S>
+void GrowNearTheCeiling(S s, std::size_t unit) {
+    const std::size_t start = s.size();
+    CeilingGuard guard(MemoryInUse() + 5 * kMiB);
+    s.resize(4 * kMiB / unit);  // half as much room again would pass the ceiling
+    EXPECT_EQ(s.size(), 4 * kMiB / unit);
+    EXPECT_EQ(s[start], 0);
+    std::size_t length = s.size();
+    s.resize(length += 100 * 1024 / unit);  // a block made for 4 MiB exactly grows once
+    const void* block = s.c_str();
+    for (int step = 0; step < 7; ++step) s.resize(length += 100 * 1024 / unit);
+    EXPECT_EQ(s.c_str(), block);
+    EXPECT_THROW(s.resize(6 * kMiB / unit), std::bad_alloc);
+    EXPECT_EQ(s.size(), length);
+}
+
+TEST(MemoryBudgetTest, GrowthNearTheCeilingTakesWhatIsLeft) {
     for (const std::size_t length : {std::size_t(0), std::size_t(1000)}) {
-        AnsiString a(length, 'a');
-        WideString w(length, u'w');
-        // Room for 4 MiB of bytes and 1 MiB of UTF-16 text, not for half as much again of either.
-        CeilingGuard guard(MemoryInUse() + 5 * kMiB + kMiB / 4);
-        a.resize(4 * kMiB);
-        w.resize(kMiB / 2);
-        EXPECT_EQ(a.size(), 4 * kMiB);
-        EXPECT_EQ(w.size(), kMiB / 2);
-        EXPECT_EQ(a[length], '\0');
-        EXPECT_EQ(w[length], u'\0');
+        SCOPED_TRACE(length);
+        GrowNearTheCeiling(AnsiString(length, 'a'), 1);
+        GrowNearTheCeiling(UnicodeString(length, u'u'), 2);
+        GrowNearTheCeiling(WideString(length, u'w'), 2);
     }
 }
 
