@@ -11,10 +11,6 @@ namespace tav {
 
 namespace {
 
-bool IsUtf16(rtl::TextEncoding encoding) {
-    return encoding == rtl::TextEncoding::Utf16LE || encoding == rtl::TextEncoding::Utf16BE;
-}
-
 // Whether every character of the code page is one byte (ICU's maximum character size), so
 // that bytes can stand for characters one to one.
 bool IsSingleByteCodePage(const std::string& codePage) {
@@ -64,7 +60,7 @@ FieldTable FieldTable::FromFileBytes(std::string bytes, char16_t delimiter) {
     table.format_ = detected.format;
     const std::string& codePage = table.format_.codePage;
     const auto textStart = static_cast<std::size_t>(detected.text.data() - bytes.data());
-    if (!IsUtf16(table.format_.encoding)) {
+    if (!rtl::IsUtf16Encoding(table.format_.encoding)) {
         // A delimiter outside ASCII would be several UTF-8 bytes: such text is split as UTF-16.
         if (rtl::IsUtf8CodePage(codePage) && delimiter < 0x80) {
             table.storage_ = Storage::Utf8Bytes;

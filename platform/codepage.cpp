@@ -2,6 +2,7 @@
 
 #include <langinfo.h>
 #include <unicode/ucnv.h>
+#include <unicode/utf16.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -163,6 +164,62 @@ AnsiString encodeWith(UConverter* converter, std::u16string_view text) {
     return out;
 }
 
+// The escape unit of a byte that text decoded losslessly keeps as it is.
+constexpr char16_t kByteEscape = 0xDC00;
+
+bool isHighSurrogate(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+
+// Whether text[i] stands for a byte: U+DC00 to U+DCFF not completing a surrogate pair.
+bool isByteEscape(std::u16string_view text, std::size_t i) {
+    return (text[i] & 0xFF00) == kByteEscape && (i == 0 || !isHighSurrogate(text[i - 1]));
+}
+
+void appendByteEscapes(std::u16string& out, std::string_view bytes) {
+    for (char b : bytes) out.push_back(static_cast<char16_t>(kByteEscape | static_cast<unsigned char>(b)));
+}
+
+// Whether the converter writes the character back as exactly `sequence`.
+bool encodesBackTo(UConverter* converter, UChar32 character, std::string_view sequence) {
+    char16_t units[2];
+    int32_t unitCount = 0;
+    U16_APPEND_UNSAFE(units, unitCount, character);
+    char bytes[64];  // more than UCNV_GET_MAX_BYTES_FOR_STRING of two units in any code page
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t length = ucnv_fromUChars(converter, bytes, sizeof bytes, units, unitCount, &error);
+    return U_SUCCESS(error) && std::string_view(bytes, static_cast<std::size_t>(length)) == sequence;
+}
+
+// Decodes character by character, checking each one: the exact but slow path of
+// DecodeBytesLosslessly, taken only for text that does not survive a whole-text round trip.
+UnicodeString decodeCheckingEachCharacter(UConverter* converter, std::string_view bytes) {
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_resetToUnicode(converter);
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);
+    std::u16string out;
+    out.reserve(bytes.size());
+    const char* source = bytes.data();
+    const char* const end = source + bytes.size();
+    while (source < end) {
+        const char* start = source;
+        error = U_ZERO_ERROR;
+        const UChar32 character = ucnv_getNextUChar(converter, &source, end, &error);
+        if (source == start) ++source;  // every step consumes at least one byte
+        const std::string_view sequence(start, static_cast<std::size_t>(source - start));
+        if (U_SUCCESS(error) && encodesBackTo(converter, character, sequence)) {
+            if (U_IS_BMP(character)) {
+                out.push_back(static_cast<char16_t>(character));
+            } else {
+                out.push_back(U16_LEAD(character));
+                out.push_back(U16_TRAIL(character));
+            }
+        } else {
+            appendByteEscapes(out, sequence);
+            ucnv_resetToUnicode(converter);
+        }
+    }
+    return UnicodeString(std::u16string_view(out));
+}
+
 std::string localeCodePage() {
     std::setlocale(LC_CTYPE, "");
     const char* codeset = nl_langinfo(CODESET);
@@ -215,6 +272,28 @@ bool IsValidInCodePage(std::string_view bytes, std::string_view codePage) {
         ucnv_toUnicode(converter, &target, scratch + std::size(scratch), &source, sourceEnd, nullptr, true, &error);
     } while (error == U_BUFFER_OVERFLOW_ERROR);
     return U_SUCCESS(error);
+}
+
+UnicodeString DecodeBytesLosslessly(std::string_view bytes, std::string_view codePage) {
+    // Nearly all text survives a round trip through the converter as a whole: that is checked
+    // first, and only text that does not is decoded character by character.
+    UnicodeString text = DecodeBytes(bytes, codePage);
+    if (EncodeChars(text.view(), codePage).view() == bytes) return text;
+    return decodeCheckingEachCharacter(converterFor(codePage).handle.get(), bytes);
+}
+
+AnsiString EncodeCharsLosslessly(std::u16string_view text, std::string_view codePage) {
+    AnsiString bytes;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!isByteEscape(text, i)) continue;
+        bytes += EncodeChars(text.substr(start, i - start), codePage);
+        bytes += static_cast<char>(text[i] & 0xFF);
+        start = i + 1;
+    }
+    if (start == 0) return EncodeChars(text, codePage);
+    bytes += EncodeChars(text.substr(start), codePage);
+    return bytes;
 }
 
 UnicodeString AnsiToUnicode(std::string_view ansi) { return decode<UnicodeString>(ansi, AnsiCodePage()); }

@@ -31,6 +31,15 @@ AnsiString EncodeChars(std::u16string_view text, std::string_view codePage);
 // True when every byte sequence of `bytes` is a valid character of the code page.
 bool IsValidInCodePage(std::string_view bytes, std::string_view codePage);
 
+// Conversions that keep every byte, for text that is written back where it came from. A byte
+// sequence that is not valid in the code page, or whose character the code page would encode
+// as other bytes (a code page that maps two byte sequences to one character), decodes to one
+// escape unit per byte: U+DC00 plus the byte, an unpaired low surrogate that no valid text
+// holds. Encoding turns every such unit (one not preceded by a high surrogate) back into its
+// byte, so unchanged text gives the bytes it was read from.
+UnicodeString DecodeBytesLosslessly(std::string_view bytes, std::string_view codePage);
+AnsiString EncodeCharsLosslessly(std::u16string_view text, std::string_view codePage);
+
 // Conversions in the system ANSI code page.
 UnicodeString AnsiToUnicode(std::string_view ansi);
 AnsiString UnicodeToAnsi(std::u16string_view text);

@@ -7,14 +7,13 @@
 #include <cerrno>
 
 #include "platform/codepage.h"
-#include "platform/file_replace.h"
 #include "platform/exceptions.h"
+#include "platform/fallback_codepage.h"
+#include "platform/file_replace.h"
 
 namespace rtl {
 
 namespace {
-
-constexpr std::string_view kWindows1252 = "windows-1252";
 
 // The encodings that a byte-order mark announces, in the order they are looked for.
 struct MarkedEncoding {
@@ -69,11 +68,17 @@ std::u16string joinLines(std::span<const UnicodeString> lines, std::u16string_vi
 }
 
 std::string_view codePageForWriting(const TextFormat& format) {
-    switch (format.encoding) {
-        case TextEncoding::Utf8Bom: return "UTF-8";
-        case TextEncoding::Windows1252Fallback: return kWindows1252;
-        default: return format.codePage.empty() ? std::string_view(AnsiCodePage()) : std::string_view(format.codePage);
-    }
+    if (format.encoding == TextEncoding::Utf8Bom) return "UTF-8";
+    if (!format.codePage.empty()) return format.codePage;
+    return format.encoding == TextEncoding::Fallback ? FallbackCodePage() : AnsiCodePage();
+}
+
+// Decodes a file's text (the bytes after its byte-order mark); `decodeBytes` converts text in
+// a code page.
+UnicodeString decodeTextWith(std::string_view text, const TextFormat& format,
+                             UnicodeString (*decodeBytes)(std::string_view, std::string_view)) {
+    if (IsUtf16Encoding(format.encoding)) return decodeUtf16(text, format.encoding == TextEncoding::Utf16BE);
+    return decodeBytes(text, format.codePage);
 }
 
 // Closes a file descriptor when it goes out of scope.
@@ -175,33 +180,29 @@ DetectedText DetectTextFormat(std::string_view bytes) {
     }
     const std::string& ansi = AnsiCodePage();
     if (IsValidInCodePage(bytes, ansi)) return {{TextEncoding::Ansi, ansi}, bytes};
-    return {{TextEncoding::Windows1252Fallback, std::string(kWindows1252)}, bytes};
+    return {{TextEncoding::Fallback, FallbackCodePage()}, bytes};
 }
 
 UnicodeString DecodeText(std::string_view text, const TextFormat& format) {
-    switch (format.encoding) {
-        case TextEncoding::Utf16LE: return decodeUtf16(text, false);
-        case TextEncoding::Utf16BE: return decodeUtf16(text, true);
-        default: return DecodeBytes(text, format.codePage);
-    }
+    return decodeTextWith(text, format, DecodeBytes);
 }
 
 TextFileContent DecodeTextFile(std::string_view bytes) {
     DetectedText detected = DetectTextFormat(bytes);
-    return {SplitLines(DecodeText(detected.text, detected.format).view()), std::move(detected.format)};
+    const UnicodeString text = decodeTextWith(detected.text, detected.format, DecodeBytesLosslessly);
+    return {SplitLines(text.view()), std::move(detected.format)};
 }
 
 AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat& format,
                           std::u16string_view lineBreak) {
     std::u16string text = joinLines(lines, lineBreak);
     AnsiString bytes(byteOrderMarkOf(format.encoding));
-    bool bigEndian = format.encoding == TextEncoding::Utf16BE;
-    if (bigEndian || format.encoding == TextEncoding::Utf16LE) {
+    if (IsUtf16Encoding(format.encoding)) {
         std::size_t start = bytes.size();
         bytes.resize(start + text.size() * 2);
-        if (!text.empty()) encodeUtf16(text, bigEndian, bytes.unique() + start);
+        if (!text.empty()) encodeUtf16(text, format.encoding == TextEncoding::Utf16BE, bytes.unique() + start);
     } else {
-        bytes += EncodeChars(text, codePageForWriting(format));
+        bytes += EncodeCharsLosslessly(text, codePageForWriting(format));
     }
     return bytes;
 }

@@ -1,6 +1,7 @@
 #include "tools/script_file.h"
 
 #include <fstream>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/text_file.h"
@@ -9,7 +10,9 @@ namespace tav {
 
 ScriptSource ReadScript(const std::string& path) {
     ScriptSource source;
-    source.lines = rtl::ReadTextFile(path).lines;
+    rtl::TextFileContent content = rtl::ReadTextFile(path);
+    source.lines = std::move(content.lines);
+    source.format = std::move(content.format);
     std::u16string joined;
     for (const auto& line : source.lines) {
         joined.append(line.view());

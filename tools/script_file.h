@@ -1,6 +1,6 @@
 // Reading a script file the way the tool does: the file's lines (byte-order mark honoured,
-// otherwise the system code page), joined with CR LF and converted to the 8-bit text the
-// compiler reads.
+// otherwise the system code page or, for bytes not valid there, the fallback code page),
+// joined with CR LF and converted to the 8-bit text the compiler reads.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ansi_string.h"
+#include "platform/text_file.h"
 #include "platform/unicode_string.h"
 
 namespace tav {
@@ -15,6 +16,7 @@ namespace tav {
 struct ScriptSource {
     std::vector<rtl::UnicodeString> lines;  // as read, for showing a source line
     rtl::AnsiString text;                   // what the compiler reads
+    rtl::TextFormat format;                 // the encoding read, for writing the lines back
 };
 
 // Raises rtl::Exception (a file error) when the file cannot be read.

@@ -15,6 +15,7 @@
 
 #include "csv/tav_data.h"
 #include "platform/codepage.h"
+#include "platform/fallback_codepage.h"
 #include "platform/text_file.h"
 
 namespace tav::testing {
@@ -76,12 +77,14 @@ class CsvTest : public ::testing::Test {
 protected:
     void SetUp() override {
         rtl::SetAnsiCodePage("UTF-8");
+        rtl::SetFallbackCodePage("windows-1252");  // a Western European user's
         std::string pattern = (std::filesystem::temp_directory_path() / "tavrin-csv-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override {
         rtl::SetAnsiCodePage("");
+        rtl::SetFallbackCodePage("");
         std::filesystem::remove_all(dir_);
     }
 

@@ -39,7 +39,7 @@ TEST_F(CsvTest, Utf16FilesInBothByteOrders) {
 TEST_F(CsvTest, BytesInvalidInTheAnsiCodePageAreReadInTheFallback) {
     // Windows-1252 text on a UTF-8 system: é alone and the euro sign are not UTF-8.
     const auto table = LoadBytes("Caf\xE9;\x80 5\r\nna\xEFve;\"\x84quoted\x93\"\r\n", false);
-    EXPECT_EQ(table->SourceFormat().encoding, rtl::TextEncoding::Windows1252Fallback);
+    EXPECT_EQ(table->SourceFormat().encoding, rtl::TextEncoding::Fallback);
     EXPECT_EQ(FieldsOf(*table), (Rows{{u"Café", u"€", u"5"}, {u"naïve", u"„quoted“"}}));
 }
 

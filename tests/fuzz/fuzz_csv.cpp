@@ -98,7 +98,10 @@ void ExpectIndexError(Call call, int index, const char* what) {
 }
 
 void CompareWithReference(const TtavData& table, std::string_view bytes, char16_t delimiter, bool hasHeaderRow) {
-    const rtl::TextFileContent text = rtl::DecodeTextFile(bytes);
+    // The table is read only: it decodes as read-only readers do, with substitution characters.
+    const rtl::DetectedText detected = rtl::DetectTextFormat(bytes);
+    const rtl::TextFileContent text{rtl::SplitLines(rtl::DecodeText(detected.text, detected.format).view()),
+                                    detected.format};
     Check(table.SourceFormat().encoding == text.format.encoding, "a different encoding");
     Check(table.RowCount() == static_cast<int>(text.lines.size()), "a different number of rows");
     std::vector<std::u16string> firstRow;

@@ -19,6 +19,7 @@
 #include "platform/classes/streams.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
+#include "platform/fallback_codepage.h"
 
 namespace rtl {
 namespace {
@@ -543,6 +544,7 @@ protected:
     }
     void TearDown() override {
         SetAnsiCodePage("");
+        SetFallbackCodePage("");
         fs::remove_all(dir_);
     }
     UnicodeString path(const char* name) const { return Utf8ToUtf16((dir_ / name).string()); }
@@ -574,6 +576,25 @@ TEST_F(StringListFileTest, SavingWritesTheEncodingTheFileWasReadWith) {
         list.SaveToFile(path("out.txt"));
         EXPECT_EQ(read("out.txt"), bytes) << name;
     }
+}
+
+// A list read from a file written on Windows in a multi-byte code page is saved in that code
+// page: unchanged lines give their bytes again, added lines are encoded in it.
+TEST_F(StringListFileTest, AListReadInTheFallbackCodePageIsSavedInIt) {
+    SetFallbackCodePage("windows-932");
+    const std::string bytes = "\x93\xFA\x96{=\x8C\xEA\r\n\x87\x90\r\n";  // the second line: a duplicate code
+    write("japanese.txt", bytes);
+    TStringList list;
+    list.LoadFromFile(path("japanese.txt"));
+    SetFallbackCodePage("");
+    EXPECT_EQ(list.Values(u"\u65E5\u672C").str(), u"\u8A9E");
+    EXPECT_EQ(list.Encoding().codePage, "windows-932");
+    list.SaveToFile(path("japanese.txt"));
+    EXPECT_EQ(read("japanese.txt"), bytes);
+
+    list.Add(u"\u30C6");
+    list.SaveToFile(path("japanese.txt"));
+    EXPECT_EQ(read("japanese.txt"), bytes + "\x83" "e\r\n");
 }
 
 TEST_F(StringListFileTest, ChangedLinesKeepTheByteOrderMark) {

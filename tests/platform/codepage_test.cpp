@@ -117,6 +117,44 @@ TEST_F(CodePageTest, MultiByteCodePagesConvertBothWays) {
     EXPECT_EQ(EncodeChars(text.view(), "Shift_JIS"), sjis);
 }
 
+// Bytes that a code page does not decode, or decodes to a character it writes back as other
+// bytes, are kept as escape units (U+DC00 plus the byte), so that every text decoded this way
+// encodes back to its bytes.
+TEST_F(CodePageTest, LosslessDecodingKeepsEveryByte) {
+    struct Case {
+        const char* codePage;
+        std::string_view bytes;
+        std::u16string_view text;
+    };
+    const Case cases[] = {
+        {"windows-1250", "\xE8" "a\x9A" "a \x9Eli\xE8ica \xC8" "akovec",
+         u"\u010Da\u0161a \u017Eli\u010Dica \u010Cakovec"},
+        {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2 \xB8", u"\u041F\u0440\u0438\u0432\u0435\u0442 \u0451"},
+        {"windows-1253", "a\xD2" "b", u"a\xDCD2" "b"},                       // a gap of the code page
+        {"windows-932", "\x93\xFA\x96\x7B", u"\u65E5\u672C"},
+        {"windows-932", "a\x93", u"a\xDC93"},                                 // a lead byte cut off
+        {"windows-932", "\x87\x90=\x81\xE0", u"\xDC87\xDC90=\u2252"},      // two codes of one character
+        {"UTF-8", "a\xFF" "b\xC3", u"a\xDCFF" "b\xDCC3"},
+        {"UTF-8", "\xF0\x90\x80\x80\xE9", u"\U00010000\xDCE9"},             // a real pair stays a pair
+        {"UTF-8", "", u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.codePage << " case " << &c - cases);
+        const UnicodeString text = DecodeBytesLosslessly(c.bytes, c.codePage);
+        EXPECT_EQ(text.view(), c.text);
+        EXPECT_EQ(EncodeCharsLosslessly(text.view(), c.codePage).view(), c.bytes);
+    }
+}
+
+TEST_F(CodePageTest, LosslessEncodingWritesEscapeUnitsAsTheirBytes) {
+    EXPECT_EQ(EncodeCharsLosslessly(u"x\xDC80\u00E9", "UTF-8"), "x\x80\xC3\xA9");
+    EXPECT_EQ(EncodeCharsLosslessly(u"\xDC9A\u0161", "windows-1250"), "\x9A\x9A");
+    // A low surrogate after a high one is half of a character, not an escape unit.
+    EXPECT_EQ(EncodeCharsLosslessly(u"\xD800\xDC80", "UTF-8"), "\xF0\x90\x82\x80");
+    // Characters the code page lacks are still question marks.
+    EXPECT_EQ(EncodeCharsLosslessly(u"\u0161\xDC41\u4E00", "windows-1252"), "\x9A" "A?");
+}
+
 TEST_F(CodePageTest, Utf8HelpersHandleLongTextAndEmptyText) {
     std::u16string text;
     for (int i = 0; i < 5000; ++i) text += (i % 3 == 0) ? u'\u20AC' : static_cast<char16_t>(u'a' + i % 26);

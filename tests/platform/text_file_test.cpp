@@ -11,23 +11,27 @@
 
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
+#include "platform/fallback_codepage.h"
 
 namespace rtl {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh directory per test, and the UTF-8 locale code page that this platform usually has.
+// A fresh directory per test, the UTF-8 locale code page that this platform usually has, and
+// the fallback code page of a Western European user.
 class TextFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetAnsiCodePage("UTF-8");
+        SetFallbackCodePage("windows-1252");
         std::string pattern = (fs::temp_directory_path() / "tavrin-text-file-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override {
         SetAnsiCodePage("");
+        SetFallbackCodePage("");
         fs::remove_all(dir_);
     }
 
@@ -77,7 +81,7 @@ TEST_F(TextFileTest, DetectsTheEncodingFromTheByteOrderMarkOrTheCodePage) {
         {"utf16-be", std::string("\xFE\xFF\0a\0\r\0\n\x20\xAC\xD8\x3D\xDE\x00", 14), TextEncoding::Utf16BE,
          "UTF-16BE", {u"a", u"\u20AC\U0001F600"}},
         {"ansi-utf8", "\xC5\xA0ibenik\nZadar", TextEncoding::Ansi, "UTF-8", {u"\u0160ibenik", u"Zadar"}},
-        {"windows-1252", "caf\xE9\r\n\x80 5", TextEncoding::Windows1252Fallback, "windows-1252",
+        {"windows-1252", "caf\xE9\r\n\x80 5", TextEncoding::Fallback, "windows-1252",
          {u"caf\u00E9", u"\u20AC 5"}},
         {"bom-only", "\xEF\xBB\xBF", TextEncoding::Utf8Bom, "UTF-8", {}},
         {"empty", "", TextEncoding::Ansi, "UTF-8", {}},
@@ -127,7 +131,7 @@ TEST_F(TextFileTest, EveryLineBreakFormEndsALine) {
 TEST_F(TextFileTest, AWindows1252FileReadOnAUtf8LocaleIsWrittenBackByteForByte) {
     std::string file = writeFixture("western.kvps", kWindows1252Bytes);
     TextFileContent content = ReadTextFile(file);
-    ASSERT_EQ(content.format.encoding, TextEncoding::Windows1252Fallback);
+    ASSERT_EQ(content.format.encoding, TextEncoding::Fallback);
     ASSERT_EQ(content.lines.size(), 5u);
     EXPECT_EQ(content.lines[0], u"Caf\u00E9 \u00FCber Stra\u00DFe");
     EXPECT_EQ(content.lines[1][0], u'\u20AC');
@@ -135,6 +139,50 @@ TEST_F(TextFileTest, AWindows1252FileReadOnAUtf8LocaleIsWrittenBackByteForByte) 
 
     WriteTextFile(file, content.lines, content.format);
     EXPECT_EQ(readBytes(file), kWindows1252Bytes);
+}
+
+// Files written on Windows in the code page of the user's language: read in the fallback code
+// page, they show their own letters, remember it, and are written back byte for byte. The
+// Japanese file holds a character with two codes (0x87 0x90 and 0x81 0xE0 are both U+2252) and
+// a lead byte without its trail byte at the end.
+TEST_F(TextFileTest, FilesInTheFallbackCodePageAreReadInItAndWrittenBackByteForByte) {
+    struct Case {
+        const char* codePage;
+        std::string bytes;
+        std::u16string firstLine;
+    };
+    const Case cases[] = {
+        {"windows-1250",
+         "OutputDebugString('\xE8" "a\x9A" "a \x9Eli\xE8ica \xC8" "akovec');\r\n"
+         "\xD0ur\xF0" "a \xC6uk, \x80 \x84navodno\x93\r\n",
+         u"OutputDebugString('\u010Da\u0161a \u017Eli\u010Dica \u010Cakovec');"},
+        {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2, \xEC\xE8\xF0 \x97 \xA8\xEB\xEA\xE0 \xB8\xE6 \xB9" "5\r\n\r\n",
+         u"\u041F\u0440\u0438\u0432\u0435\u0442, \u043C\u0438\u0440 \u2014 \u0401\u043B\u043A\u0430 "
+         u"\u0451\u0436 \u21165"},
+        {"windows-932",
+         "\x93\xFA\x96{\x8C\xEA\x83" "e\x83L\x83X\x83g \xB6\xC0\xB6\xC5 \x87@\r\n\x87\x90\x81\xE0\r\n\x93\r\n",
+         u"\u65E5\u672C\u8A9E\u30C6\u30AD\u30B9\u30C8 \uFF76\uFF80\uFF76\uFF85 \u2460"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        SetFallbackCodePage(c.codePage);
+        const std::string file = writeFixture("windows.txt", c.bytes);
+        TextFileContent content = ReadTextFile(file);
+        EXPECT_EQ(content.format.encoding, TextEncoding::Fallback);
+        EXPECT_EQ(content.format.codePage, c.codePage);
+        ASSERT_FALSE(content.lines.empty());
+        EXPECT_EQ(content.lines[0].str(), c.firstLine);
+
+        SetFallbackCodePage("windows-1252");  // the format read decides, not the current fallback
+        WriteTextFile(file, content.lines, content.format);
+        EXPECT_EQ(readBytes(file), c.bytes);
+    }
+}
+
+TEST_F(TextFileTest, FallbackTextWithoutACodePageUsesTheCurrentFallback) {
+    const std::vector<UnicodeString> lines = {u"\u010D"};
+    SetFallbackCodePage("windows-1250");
+    EXPECT_EQ(EncodeTextFile(lines, {TextEncoding::Fallback, ""}).str(), "\xE8\r\n");
 }
 
 TEST_F(TextFileTest, FilesWithCrLfLineEndsSurviveAReadWriteCycleInEveryEncoding) {
@@ -171,7 +219,7 @@ TEST_F(TextFileTest, WritingPutsTheByteOrderMarkFirstAndEndsEveryLine) {
         {TextEncoding::Utf16BE, "UTF-16BE", u"\n", std::string("\xFE\xFF\x01\x0D\0v\0o\0r\0\n\0\n\x20\xAC\0\n", 18)},
         {TextEncoding::Ansi, "UTF-8", u"\n", "\xC4\x8Dvor\n\n\xE2\x82\xAC\n"},
         // Characters that Windows-1252 lacks are written as '?'.
-        {TextEncoding::Windows1252Fallback, "windows-1252", kCrLf, "?vor\r\n\r\n\x80\r\n"},
+        {TextEncoding::Fallback, "windows-1252", kCrLf, "?vor\r\n\r\n\x80\r\n"},
         {TextEncoding::Ansi, "ISO-8859-2", kCrLf, "\xE8vor\r\n\r\n?\r\n"},
     };
     for (const Case& c : cases) {
