@@ -11,6 +11,7 @@
 #include "host/script_host.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
+#include "platform/fallback_codepage.h"
 #include "platform/text_file.h"
 #include "tools/script_file.h"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tavrin-run [--workbook FILE] [--csv FILE] [--no-header] [--delimiter TEXT]\n"
     "                  [--param LINE]... [--params-file FILE] [--show-output] [--compile-only]\n"
-    "                  [--image FILE] [--debug-data FILE] SCRIPT\n"
+    "                  [--image FILE] [--debug-data FILE] [--codepage N] SCRIPT\n"
     "Runs SCRIPT (a text file: byte-order mark honoured, otherwise the system code page) the way\n"
     "the main window's GO does: the workbook is opened, the CSV file loaded, and the script sees\n"
     "them as DOCUMENT and DATA and the parameter lines as PARAMETERS. The workbook is saved and\n"
@@ -35,11 +36,17 @@ constexpr const char* kUsage =
     "  --compile-only      compile and report, do not open anything or run\n"
     "  --image FILE        also write the compiled image to FILE\n"
     "  --debug-data FILE   also write the compiled debug data to FILE\n"
+    "  --codepage N        the Windows code page (1250, 1251, 932, ...) of text files without a\n"
+    "                      byte-order mark that are not valid in the system code page, such as\n"
+    "                      scripts and CSV files written on Windows (default: the code page that\n"
+    "                      TAVRIN_CODEPAGE names, else the one of the language of LC_ALL,\n"
+    "                      LC_CTYPE or LANG)\n"
     "A failure prints the error on standard error: the compile report (\"Compile error(s):\" and\n"
     "one line per compiler message), the runtime report (\"Runtime error\", the error with its\n"
     "line, column and bytecode position, and \"::\" with the failing source line), or the\n"
     "workbook's or CSV table's error.\n"
-    "Exit status: 0 success, 1 failure of the run, 2 wrong usage or an unreadable script.\n";
+    "Exit status: 0 success, 1 failure of the run, 2 wrong usage, an unknown code page or an\n"
+    "unreadable script.\n";
 
 struct Options {
     std::string workbook;
@@ -53,6 +60,7 @@ struct Options {
     bool compileOnly = false;
     std::string imagePath;
     std::string debugDataPath;
+    std::string codePage;
     std::string scriptPath;
 };
 
@@ -75,6 +83,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
             options.imagePath = argv[++i];
         } else if (arg == "--debug-data" && hasValue) {
             options.debugDataPath = argv[++i];
+        } else if (arg == "--codepage" && hasValue) {
+            options.codePage = argv[++i];
         } else if (arg == "--workbook" && hasValue) {
             options.workbook = argv[++i];
         } else if (arg == "--csv" && hasValue) {
@@ -93,6 +103,20 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
         }
     }
     return !options.scriptPath.empty();
+}
+
+// Chooses the code page of text files that are not valid in the system code page: --codepage,
+// else TAVRIN_CODEPAGE, else the user's language. False after printing why it cannot.
+bool ChooseFallbackCodePage(const Options& options) {
+    const bool fromOption = !options.codePage.empty();
+    try {
+        if (fromOption) rtl::SetFallbackCodePage(rtl::CodePageOfNumber(options.codePage));
+        rtl::FallbackCodePage();  // reads TAVRIN_CODEPAGE when there is no option
+        return true;
+    } catch (const rtl::Exception& e) {
+        std::fprintf(stderr, "tavrin-run: %s: %s\n", fromOption ? "--codepage" : rtl::kCodePageVariable, e.what());
+        return false;
+    }
 }
 
 // Prints an error text (lines ending in CR LF) as lines on standard error.
@@ -200,6 +224,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (!ChooseFallbackCodePage(options)) return 2;
     tav::ScriptSource script;
     try {
         script = tav::ReadScript(options.scriptPath);
