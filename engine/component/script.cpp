@@ -3,10 +3,10 @@
 #include "engine/component/script.h"
 
 #include "engine/common/engine_errors.h"
-#include "engine/runtime/errors.h"
-#include "engine/runtime/interface_methods.h"
-#include "engine/runtime/value_layout.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/errors.h"
+#include "engine/runtime/host_calls/interface_methods.h"
+#include "engine/runtime/values/value_layout.h"
+#include "engine/runtime/values/values.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 

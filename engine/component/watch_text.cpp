@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/runtime/values.h"
+#include "engine/runtime/values/values.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "platform/float_text.h"

@@ -6,8 +6,8 @@
 
 #include <string_view>
 
-#include "engine/runtime/type_records.h"
-#include "engine/runtime/value_layout.h"
+#include "engine/runtime/values/type_records.h"
+#include "engine/runtime/values/value_layout.h"
 #include "platform/ansi_string.h"
 #include "platform/object.h"
 

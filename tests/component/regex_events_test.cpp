@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/component/regex/perl_regex.h"
-#include "engine/runtime/errors.h"
+#include "engine/runtime/exec/errors.h"
 #include "platform/classes/notify_event.h"
 #include "platform/codepage.h"
 #include "tests/engine/script_runner.h"

@@ -7,7 +7,7 @@
 #include "engine/component/classes/classes_import.h"
 #include "engine/component/regex/perl_regex_import.h"
 #include "engine/component/run_script.h"
-#include "engine/runtime/value_readers.h"
+#include "engine/runtime/values/value_readers.h"
 #include "platform/codepage.h"
 
 namespace ps {

@@ -10,7 +10,7 @@
 #include "csv/tav_data.h"
 #include "engine/component/classes/classes_import.h"
 #include "engine/component/run_script.h"
-#include "engine/runtime/value_readers.h"
+#include "engine/runtime/values/value_readers.h"
 #include "platform/codepage.h"
 
 namespace tav {

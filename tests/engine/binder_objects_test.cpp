@@ -8,7 +8,7 @@
 
 #include "engine/compiler/host_classes.h"
 
-#include "engine/runtime/binder.h"
+#include "engine/runtime/host_calls/binder.h"
 #include "tests/engine/script_runner.h"
 #include "tests/engine/test_objects.h"
 

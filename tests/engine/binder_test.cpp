@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "engine/compiler/compiler.h"
-#include "engine/runtime/binder.h"
-#include "engine/runtime/errors.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/value_readers.h"
+#include "engine/runtime/exec/errors.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/host_calls/binder.h"
+#include "engine/runtime/values/value_readers.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "platform/variant.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "engine/compiler/compiler.h"
-#include "engine/runtime/errors.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/value_layout.h"
-#include "engine/runtime/value_readers.h"
+#include "engine/runtime/exec/errors.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/values/value_layout.h"
+#include "engine/runtime/values/value_readers.h"
 #include "platform/codepage.h"
 #include "platform/variant.h"
 #include "tests/engine/compiler_test_support.h"

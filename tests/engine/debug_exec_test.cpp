@@ -9,8 +9,8 @@
 
 #include "engine/common/byte_io.h"
 #include "engine/compiler/compiler.h"
-#include "engine/runtime/debug_exec.h"
-#include "engine/runtime/value_layout.h"
+#include "engine/runtime/debug/debug_exec.h"
+#include "engine/runtime/values/value_layout.h"
 #include "tests/engine/compiler_test_support.h"
 
 namespace ps {

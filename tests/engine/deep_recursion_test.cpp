@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/compiler/compiler.h"
-#include "engine/runtime/debug_exec.h"
-#include "engine/runtime/errors.h"
-#include "engine/runtime/value_layout.h"
+#include "engine/runtime/debug/debug_exec.h"
+#include "engine/runtime/exec/errors.h"
+#include "engine/runtime/values/value_layout.h"
 #include "tests/engine/compiler_test_support.h"
 #include "tests/engine/runtime_test_support.h"
 #include "tests/engine/script_runner.h"

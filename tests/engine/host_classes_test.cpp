@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/binder_events.h"
-#include "engine/runtime/class_importer.h"
+#include "engine/runtime/host_calls/binder_events.h"
+#include "engine/runtime/host_classes/class_importer.h"
 #include "platform/exceptions.h"
 #include "tests/engine/script_runner.h"
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/runtime/binder.h"
-#include "engine/runtime/binder_interfaces.h"
+#include "engine/runtime/host_calls/binder.h"
+#include "engine/runtime/host_calls/binder_interfaces.h"
 #include "tests/engine/script_runner.h"
 #include "tests/engine/test_objects.h"
 

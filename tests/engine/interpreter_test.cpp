@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/exec.h"
-#include "engine/runtime/object_hooks.h"
-#include "engine/runtime/values.h"
-#include "platform/object.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/host_calls/object_hooks.h"
+#include "engine/runtime/values/values.h"
 #include "platform/codepage.h"
+#include "platform/object.h"
 #include "runtime_test_support.h"
 
 namespace ps {

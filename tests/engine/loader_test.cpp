@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/common/names.h"
-#include "engine/runtime/exec.h"
+#include "engine/runtime/exec/exec.h"
 #include "runtime_test_support.h"
 #include "sample_image.h"
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/runtime/errors.h"
+#include "engine/runtime/exec/errors.h"
 
 namespace ps {
 namespace {

@@ -7,7 +7,7 @@
 #include <new>
 #include <string>
 
-#include "engine/runtime/exec.h"
+#include "engine/runtime/exec/exec.h"
 #include "runtime_test_support.h"
 
 namespace ps {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "engine/compiler/compiler.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/values/values.h"
 #include "platform/codepage.h"
 #include "runtime_test_support.h"
 #include "tests/engine/compiler_test_support.h"

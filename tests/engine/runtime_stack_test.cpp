@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "engine/runtime/stack.h"
-#include "engine/runtime/type_records.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/values/stack.h"
+#include "engine/runtime/values/type_records.h"
+#include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
 
 namespace ps {

@@ -12,9 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/runtime/errors.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/value_readers.h"
+#include "engine/runtime/exec/errors.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/values/value_readers.h"
 #include "sample_image.h"
 
 namespace ps::test {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/runtime/type_records.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/values/type_records.h"
+#include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
 
 namespace ps {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/runtime/binder.h"
-#include "engine/runtime/binder_events.h"
+#include "engine/runtime/host_calls/binder.h"
+#include "engine/runtime/host_calls/binder_events.h"
 #include "tests/engine/script_runner.h"
 
 namespace ps {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/runtime/binder.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/host_calls/binder.h"
+#include "engine/runtime/values/values.h"
 #include "platform/codepage.h"
 #include "platform/variant_array.h"
 

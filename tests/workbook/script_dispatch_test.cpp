@@ -3,8 +3,8 @@
 // errors with its message.
 #include <gtest/gtest.h>
 
-#include "engine/runtime/errors.h"
-#include "engine/runtime/value_layout.h"
+#include "engine/runtime/exec/errors.h"
+#include "engine/runtime/values/value_layout.h"
 #include "tests/automation/workbook_fixtures.h"
 #include "tests/engine/script_runner.h"
 

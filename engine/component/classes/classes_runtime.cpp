@@ -11,9 +11,9 @@
 #include <cstdint>
 
 #include "engine/component/classes/classes_parts.h"
-#include "engine/runtime/binder_events.h"
-#include "engine/runtime/class_importer.h"
-#include "engine/runtime/script_methods.h"
+#include "engine/runtime/host_calls/binder_events.h"
+#include "engine/runtime/host_calls/script_methods.h"
+#include "engine/runtime/host_classes/class_importer.h"
 #include "platform/classes/bits.h"
 #include "platform/classes/collection.h"
 #include "platform/classes/component.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/component/classes/classes_parts.h"
-#include "engine/runtime/class_importer.h"
+#include "engine/runtime/host_classes/class_importer.h"
 #include "platform/classes/streams.h"
 
 namespace ps {

@@ -6,7 +6,7 @@
 
 #include "engine/common/image_format.h"
 #include "engine/component/script.h"
-#include "engine/runtime/binder.h"
+#include "engine/runtime/host_calls/binder.h"
 #include "platform/date_utils.h"
 #include "platform/exceptions.h"
 

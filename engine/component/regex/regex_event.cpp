@@ -2,8 +2,8 @@
 // executor (binder::CallScriptMethod), other method pointers by the event's host convention.
 #include "engine/component/regex/regex_event.h"
 
-#include "engine/runtime/binder_events.h"
-#include "engine/runtime/script_methods.h"
+#include "engine/runtime/host_calls/binder_events.h"
+#include "engine/runtime/host_calls/script_methods.h"
 #include "platform/classes/notify_event.h"
 
 namespace ps::regex {

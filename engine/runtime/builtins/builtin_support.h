@@ -11,8 +11,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "engine/runtime/exec.h"
-#include "engine/runtime/value_layout.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/values/value_layout.h"
 #include "platform/ansi_string.h"
 #include "platform/unicode_string.h"
 #include "platform/wide_string.h"

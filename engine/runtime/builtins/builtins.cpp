@@ -1,11 +1,11 @@
 // Registration of the built-in procedures and the common handler that runs the selector
 // built-ins by the selector number the registration stored in FExt1.
-#include "engine/runtime/builtins.h"
+#include "engine/runtime/builtins/builtins.h"
 
 #include <array>
 #include <cstdint>
 
-#include "engine/runtime/builtin_support.h"
+#include "engine/runtime/builtins/builtin_support.h"
 
 namespace ps {
 

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/runtime/builtin_support.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/builtins/builtin_support.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps::builtins {
 

@@ -2,8 +2,8 @@
 // error the script is handling.
 #include <cstdint>
 
-#include "engine/runtime/builtin_support.h"
-#include "engine/runtime/errors.h"
+#include "engine/runtime/builtins/builtin_support.h"
+#include "engine/runtime/exec/errors.h"
 
 namespace ps::builtins {
 

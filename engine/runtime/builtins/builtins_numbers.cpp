@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/runtime/assignment.h"
-#include "engine/runtime/builtin_support.h"
-#include "engine/runtime/standard_types.h"
-#include "engine/runtime/value_readers.h"
+#include "engine/runtime/builtins/builtin_support.h"
+#include "engine/runtime/values/assignment.h"
+#include "engine/runtime/values/standard_types.h"
+#include "engine/runtime/values/value_readers.h"
 #include "platform/exceptions.h"
 #include "platform/float_text.h"
 #include "platform/number_conversion.h"

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/runtime/builtin_support.h"
+#include "engine/runtime/builtins/builtin_support.h"
 #include "platform/string_utils.h"
 
 namespace ps::builtins {

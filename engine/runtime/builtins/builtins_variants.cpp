@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/runtime/assignment.h"
-#include "engine/runtime/builtin_support.h"
-#include "engine/runtime/value_readers.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/builtins/builtin_support.h"
+#include "engine/runtime/values/assignment.h"
+#include "engine/runtime/values/value_readers.h"
+#include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
 
 namespace ps::builtins {

@@ -2,7 +2,7 @@
 // records, each starting with a kind byte; integers are uint32 little-endian and a name list is
 // each name followed by byte 1, closed by byte 0. Reading is forgiving: it stops at the first
 // damaged record and keeps whatever it read before.
-#include "engine/runtime/debug_data.h"
+#include "engine/runtime/debug/debug_data.h"
 
 #include <optional>
 

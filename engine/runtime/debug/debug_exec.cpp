@@ -1,9 +1,9 @@
 // The debugging executors: debug data, position translation, variable cells for watches, the
 // debug modes and the decision taken before each instruction.
-#include "engine/runtime/debug_exec.h"
+#include "engine/runtime/debug/debug_exec.h"
 
 #include "engine/common/names.h"
-#include "engine/runtime/value_layout.h"
+#include "engine/runtime/values/value_layout.h"
 #include "platform/exceptions.h"
 
 namespace ps {

@@ -4,14 +4,18 @@
 // taken before each instruction. Neither costs anything per instruction while nothing observes
 // the run: the per-instruction hook is only installed when a debugger event is set, a step or
 // pause is pending, or the executor's own line event is set.
+//
+// The debug folder:
+//   debug_data.h/.cpp  the debug data as the executor keeps it: names, source positions
+//   debug_exec.h/.cpp  the debugging executors (this file)
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
-#include "engine/runtime/debug_data.h"
-#include "engine/runtime/exec.h"
+#include "engine/runtime/debug/debug_data.h"
+#include "engine/runtime/exec/exec.h"
 
 namespace ps {
 

@@ -1,9 +1,9 @@
 // Calls and frames: opCall, opCallVar, opReturn (through pending finally blocks) and
 // RunProc, which calls one procedure for the host.
-#include "engine/runtime/exec.h"
-#include "engine/runtime/operand_access.h"
-#include "engine/runtime/temp_scope.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/interpreter/operand_access.h"
+#include "engine/runtime/interpreter/temp_scope.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 

@@ -1,4 +1,4 @@
-#include "engine/runtime/errors.h"
+#include "engine/runtime/exec/errors.h"
 
 #include <array>
 

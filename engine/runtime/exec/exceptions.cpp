@@ -3,7 +3,7 @@
 // blocks, re-raising, and the conversion of host exceptions into script errors.
 #include <new>
 
-#include "engine/runtime/exec.h"
+#include "engine/runtime/exec/exec.h"
 #include "platform/exceptions.h"
 
 namespace ps {

@@ -1,10 +1,10 @@
 // TPSExec lifecycle: creation, destruction, Clear, Cleanup, Stop, Pause and host resources.
-#include "engine/runtime/exec.h"
+#include "engine/runtime/exec/exec.h"
 
 #include <algorithm>
 
-#include "engine/runtime/builtins.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/builtins/builtins.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 

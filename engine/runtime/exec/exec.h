@@ -1,23 +1,41 @@
 // TPSExec, the script executor: loads a bytecode image into runtime tables and runs it.
-// Its operations are spread over several files by concern:
-//   exec.cpp                lifecycle, Clear/Cleanup/Stop/Pause, resources
-//   host_registry.cpp       registered host procedures, special imports, attribute types,
-//                           name lookups after loading
-//   loader.cpp              LoadData and import resolution
-//   interpreter.cpp         RunScript, control-flow instructions read from the bytes
-//   decoded_runner.cpp      the run loop and the handlers of decoded instructions
-//   instruction_decoder.cpp decoding an instruction once (decoded_code.h)
-//   sequence_fusion.cpp     finding the instruction sequences that run as one
-//   operands.cpp            operand resolution and constant temporaries (the hot path is
-//                           inline in operand_access.h)
-//   value_instructions.cpp  assignment, push, pointer and in-place instructions
-//   calculation.cpp         opCalculate and its rules
-//   comparison.cpp          opCompare and its rules
-//   calls.cpp               calls, frames, opReturn, RunProc
-//   typed_calls.cpp         RunProcP, RunProcPVar, RunProcPN
-//   exceptions.cpp          the error routine, protected blocks, host exception conversion
-//   script_methods.cpp      script procedures as host method pointers, host-event calls
-//   interface_calls.cpp     the "intf" special import and the interface method registry
+//
+// The runtime, one folder per concern (each folder's main header maps its files):
+//   exec/          this class: lifecycle, loading, the host registry, calls, errors (exec.h)
+//   interpreter/   the run loop, decoding instructions once, operands and the instructions'
+//                  work (decoded_runner.h)
+//   values/        type records, value layouts, the life cycle of values, the stack, the
+//                  assignment rules (values.h)
+//   host_calls/    the template binder, host interfaces, method pointers between scripts and
+//                  host code, typed calls from the host (binder.h)
+//   host_classes/  the run-time class registry and the "class" special import
+//                  (class_importer.h)
+//   builtins/      the built-in procedures (builtins.h)
+//   debug/         debug data and the debugging executors (debug_exec.h)
+//
+// TPSExec's operations by file:
+//   exec/exec.cpp                       lifecycle, Clear/Cleanup/Stop/Pause, resources
+//   exec/host_registry.cpp              registered host procedures, special imports, attribute
+//                                       types, name lookups after loading
+//   exec/loader.cpp                     LoadData and import resolution
+//   exec/calls.cpp                      calls, frames, opReturn, RunProc
+//   exec/exceptions.cpp                 the error routine, protected blocks, host exception
+//                                       conversion
+//   exec/errors.h, errors.cpp           runtime error codes and their texts
+//   interpreter/interpreter.cpp         RunScript, control-flow instructions read from the bytes
+//   interpreter/decoded_runner.cpp      the run loop and the handlers of decoded instructions
+//   interpreter/instruction_decoder.cpp decoding an instruction once (decoded_code.h)
+//   interpreter/sequence_fusion.cpp     finding the instruction sequences that run as one
+//   interpreter/operands.cpp            operand resolution and constant temporaries (the hot
+//                                       path is inline in operand_access.h)
+//   interpreter/value_instructions.cpp  assignment, push, pointer and in-place instructions
+//   interpreter/calculation.cpp         opCalculate and its rules
+//   interpreter/comparison.cpp          opCompare and its rules
+//   host_calls/typed_calls.cpp          RunProcP, RunProcPVar, RunProcPN
+//   host_calls/script_methods.cpp       script procedures as host method pointers, host-event
+//                                       calls
+//   host_calls/interface_calls.cpp      the "intf" special import and the interface method
+//                                       registry
 #pragma once
 
 #include <cstdint>
@@ -29,12 +47,12 @@
 #include <vector>
 
 #include "engine/common/ps_list.h"
-#include "engine/runtime/attributes.h"
-#include "engine/runtime/decoded_code.h"
-#include "engine/runtime/errors.h"
-#include "engine/runtime/interface_methods.h"
-#include "engine/runtime/stack.h"
-#include "engine/runtime/type_records.h"
+#include "engine/runtime/exec/errors.h"
+#include "engine/runtime/host_calls/interface_methods.h"
+#include "engine/runtime/interpreter/decoded_code.h"
+#include "engine/runtime/values/attributes.h"
+#include "engine/runtime/values/stack.h"
+#include "engine/runtime/values/type_records.h"
 #include "platform/ansi_string.h"
 #include "platform/method_pointer.h"
 #include "platform/variant.h"
@@ -387,8 +405,10 @@ protected:
     rtl::AnsiString ExParam;
 
 private:
+    // The loader fills the loaded tables; the decoded instructions' handlers share the run
+    // state and the instructions' work below with the instructions read from the bytes.
+    // Decoding and fusion need only the public accessors.
     friend class ImageLoader;
-    friend struct DecodedRunner;
     friend struct DecodedHandlers;
 
     // An operand resolved to its value: address, type record, and whether it is a constant
@@ -442,7 +462,7 @@ private:
     void DoIncDec(bool increment);
     bool ReportAssignStatus(int status);
     // The work of the instructions once their operands are resolved (shared by the decoded
-    // instructions of decoded_instructions.cpp).
+    // instructions of decoded_runner.cpp).
     void AssignOperands(const Operand& dest, const Operand& src);
     void PushOperand(Operand src);
     void PushVarOperand(const Operand& target);

@@ -1,8 +1,8 @@
 // What the host registers with an executor before loading (host procedures, special-import
 // handlers, attribute types), and the name lookups into the loaded tables.
 #include "engine/common/names.h"
-#include "engine/runtime/builtins.h"
-#include "engine/runtime/exec.h"
+#include "engine/runtime/builtins/builtins.h"
+#include "engine/runtime/exec/exec.h"
 
 namespace ps {
 

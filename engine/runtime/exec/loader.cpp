@@ -5,8 +5,8 @@
 
 #include "engine/common/byte_io.h"
 #include "engine/common/names.h"
-#include "engine/runtime/constant_values.h"
-#include "engine/runtime/exec.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/values/constant_values.h"
 
 namespace ps {
 

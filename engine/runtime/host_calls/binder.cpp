@@ -1,17 +1,17 @@
 // The non-template parts of the binder: the call-shape check, reading values of the host-visible
 // kinds (Variants, arrays, sets, plain records, array of const) and registration.
-#include "engine/runtime/binder.h"
-#include "engine/runtime/class_bindings.h"
+#include "engine/runtime/host_calls/binder.h"
+#include "engine/runtime/host_classes/class_bindings.h"
 
 #include <cstring>
 
-#include "engine/runtime/assignment.h"
-#include "engine/runtime/builtin_support.h"
-#include "engine/runtime/script_methods.h"
-#include "engine/runtime/standard_types.h"
-#include "engine/runtime/value_layout.h"
-#include "engine/runtime/value_readers.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/builtins/builtin_support.h"
+#include "engine/runtime/host_calls/script_methods.h"
+#include "engine/runtime/values/assignment.h"
+#include "engine/runtime/values/standard_types.h"
+#include "engine/runtime/values/value_layout.h"
+#include "engine/runtime/values/value_readers.h"
+#include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
 
 namespace ps::binder {

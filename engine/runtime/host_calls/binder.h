@@ -20,6 +20,16 @@
 //
 // The registration record's Ext1 holds a NativeBinding (the callable and the calling
 // convention, freed with the registration); Ext2 holds the bound object of a method.
+//
+// The host_calls folder: how host code and scripts call each other.
+//   binder.h/.cpp          this binder: host functions as host procedures
+//   binder_events.h        method pointers between scripts and host code
+//   binder_interfaces.h    host interface method tables registered from member functions
+//   interface_methods.h    the registry of interface methods; interface_calls.cpp the "intf"
+//                          special import that calls them
+//   object_hooks.h/.cpp    how the runtime asks host objects about classes and interfaces
+//   script_methods.h/.cpp  script procedures as host method pointers, host-event runs
+//   typed_calls.cpp        RunProcP, RunProcPVar, RunProcPN: calls with Variants
 #pragma once
 
 #include <array>
@@ -35,9 +45,9 @@
 #include <vector>
 
 #include "engine/common/calling_convention.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/stack.h"
-#include "engine/runtime/value_readers.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/values/stack.h"
+#include "engine/runtime/values/value_readers.h"
 #include "platform/ansi_string.h"
 #include "platform/currency.h"
 #include "platform/interfaces.h"

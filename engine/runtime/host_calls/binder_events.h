@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/runtime/binder.h"
-#include "engine/runtime/script_methods.h"
+#include "engine/runtime/host_calls/binder.h"
+#include "engine/runtime/host_calls/script_methods.h"
 
 namespace ps::binder {
 

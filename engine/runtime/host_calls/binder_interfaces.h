@@ -14,8 +14,8 @@
 #include <memory>
 #include <utility>
 
-#include "engine/runtime/binder.h"
-#include "engine/runtime/interface_methods.h"
+#include "engine/runtime/host_calls/binder.h"
+#include "engine/runtime/host_calls/interface_methods.h"
 
 namespace ps::binder {
 

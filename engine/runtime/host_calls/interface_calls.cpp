@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/runtime/binder.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/interface_methods.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/host_calls/binder.h"
+#include "engine/runtime/host_calls/interface_methods.h"
 
 namespace ps {
 

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/runtime/stack.h"
+#include "engine/runtime/values/stack.h"
 #include "platform/ansi_string.h"
 #include "platform/interfaces.h"
 

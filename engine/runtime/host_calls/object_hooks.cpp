@@ -1,6 +1,6 @@
 // Script objects are rtl::TObject instances: class tests and casts ask the object's class
 // metadata, interfaces come from the object's GetInterface.
-#include "engine/runtime/object_hooks.h"
+#include "engine/runtime/host_calls/object_hooks.h"
 
 #include "platform/object.h"
 

@@ -1,5 +1,5 @@
 // Script procedures as host method pointers: GetProcAsMethod and the host-event run.
-#include "engine/runtime/script_methods.h"
+#include "engine/runtime/host_calls/script_methods.h"
 
 #include <charconv>
 #include <memory>

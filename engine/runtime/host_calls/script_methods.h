@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/runtime/exec.h"
+#include "engine/runtime/exec/exec.h"
 #include "platform/method_pointer.h"
 
 namespace ps {

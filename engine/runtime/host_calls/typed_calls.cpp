@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "engine/runtime/assignment.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/value_readers.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/values/assignment.h"
+#include "engine/runtime/values/value_readers.h"
+#include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
 
 namespace ps {

@@ -18,7 +18,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/runtime/binder.h"
+#include "engine/runtime/host_calls/binder.h"
 #include "platform/object.h"
 
 namespace ps::binder {

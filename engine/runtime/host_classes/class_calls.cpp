@@ -3,17 +3,17 @@
 // erCouldNotCallProc, erCustomError with "Cannot cast an object" or "Cannot cast an
 // interface"); a handler that returns false without recording one fails the call with
 // erCouldNotCallProc.
-#include "engine/runtime/class_calls.h"
+#include "engine/runtime/host_classes/class_calls.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/runtime/assignment.h"
-#include "engine/runtime/builtin_support.h"
-#include "engine/runtime/class_importer.h"
-#include "engine/runtime/standard_types.h"
-#include "engine/runtime/value_layout.h"
-#include "engine/runtime/value_readers.h"
+#include "engine/runtime/builtins/builtin_support.h"
+#include "engine/runtime/host_classes/class_importer.h"
+#include "engine/runtime/values/assignment.h"
+#include "engine/runtime/values/standard_types.h"
+#include "engine/runtime/values/value_layout.h"
+#include "engine/runtime/values/value_readers.h"
 #include "platform/codepage.h"
 
 namespace ps {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/runtime/exec.h"
+#include "engine/runtime/exec/exec.h"
 
 namespace ps {
 

@@ -1,12 +1,12 @@
 // The runtime class registry and the "class" special import: resolving the compiler's member
 // import names against the registry when an image is loaded. The calls themselves are in
 // class_calls.cpp.
-#include "engine/runtime/class_importer.h"
+#include "engine/runtime/host_classes/class_importer.h"
 
 #include <cstring>
 
 #include "engine/common/names.h"
-#include "engine/runtime/class_calls.h"
+#include "engine/runtime/host_classes/class_calls.h"
 
 namespace ps {
 

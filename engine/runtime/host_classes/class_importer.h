@@ -16,6 +16,12 @@
 // A read helper is `V (T::*)(Index...) const` or `V (*)(T*, Index...)`; a write helper is
 // `void (T::*)(Index..., V)` or `void (*)(T*, Index..., V)`. A named helper receives the
 // property's name (an AnsiString) after these.
+//
+// The host_classes folder:
+//   class_bindings.h        the binder's part for class members: methods, constructors,
+//                           property accessors, each a small binding object
+//   class_importer.h/.cpp   the registry (this file) and resolving member imports at load
+//   class_calls.h/.cpp      the handlers that run those bindings when a script calls them
 #pragma once
 
 #include <cstdint>
@@ -23,8 +29,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/runtime/class_bindings.h"
-#include "engine/runtime/exec.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/host_classes/class_bindings.h"
 #include "platform/ansi_string.h"
 #include "platform/object.h"
 

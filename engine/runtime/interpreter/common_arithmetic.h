@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "engine/common/image_format.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
 
 namespace ps {

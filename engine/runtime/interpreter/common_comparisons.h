@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "engine/common/image_format.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 

@@ -4,13 +4,13 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/runtime/common_comparisons.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/operand_access.h"
-#include "engine/runtime/object_hooks.h"
-#include "engine/runtime/temp_scope.h"
-#include "engine/runtime/value_readers.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/host_calls/object_hooks.h"
+#include "engine/runtime/interpreter/common_comparisons.h"
+#include "engine/runtime/interpreter/operand_access.h"
+#include "engine/runtime/interpreter/temp_scope.h"
+#include "engine/runtime/values/value_readers.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 

@@ -3,13 +3,13 @@
 // bytes instead, which reports exactly what it always reports. Then it sets the position past
 // the instruction (as reading it would have) and does the instruction's work through the same
 // functions the byte-reading instructions use.
-#include "engine/runtime/decoded_runner.h"
+#include "engine/runtime/interpreter/decoded_runner.h"
 
-#include "engine/runtime/common_arithmetic.h"
-#include "engine/runtime/common_comparisons.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/instruction_work.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/interpreter/common_arithmetic.h"
+#include "engine/runtime/interpreter/common_comparisons.h"
+#include "engine/runtime/interpreter/instruction_work.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 

@@ -1,10 +1,23 @@
 // Decoding instructions and running decoded ones (see decoded_code.h).
+//
+// The interpreter folder: how the executor runs instructions.
+//   interpreter.cpp          RunScript and the control-flow instructions read from the bytes
+//   decoded_code.h           the decoded form of an instruction and a procedure's table of them
+//   instruction_decoder.cpp  decoding an instruction once
+//   sequence_fusion.cpp      instruction sequences that run as one when nothing observes them
+//   decoded_runner.h/.cpp    the run loop and the decoded instructions' handlers
+//   operands.cpp             operand resolution from the bytes (hot path: operand_access.h)
+//   temp_scope.h             releasing an instruction's constant temporaries
+//   instruction_work.h       the inline work of the hottest instructions, shared by both paths
+//   value_instructions.cpp   assignment, push, pointer and in-place instructions
+//   calculation.cpp          opCalculate (fast cases inline in common_arithmetic.h)
+//   comparison.cpp           opCompare (fast cases inline in common_comparisons.h)
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "engine/runtime/decoded_code.h"
+#include "engine/runtime/interpreter/decoded_code.h"
 
 namespace ps {
 

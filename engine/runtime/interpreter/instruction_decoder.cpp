@@ -1,10 +1,10 @@
 // Decoding an instruction of a procedure's code block into its decoded form (see
 // decoded_code.h). Decoding never reports anything: what does not decode runs from its bytes.
 #include "engine/common/byte_io.h"
-#include "engine/runtime/constant_values.h"
-#include "engine/runtime/decoded_runner.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/interpreter/decoded_runner.h"
+#include "engine/runtime/values/constant_values.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 
@@ -83,9 +83,8 @@ namespace {
 
 class Decoder {
 public:
-    Decoder(CodeCursor& cursor, DecodedCode& code, std::vector<std::unique_ptr<TPSTypeRec>>& types,
-            const TPSStack& globals)
-        : cursor_(cursor), code_(code), types_(types), globals_(globals) {}
+    Decoder(CodeCursor& cursor, DecodedCode& code, TPSExec& exec)
+        : cursor_(cursor), code_(code), exec_(exec), globals_(exec.GlobalVars()) {}
 
     bool Operand(DecodedOperand& out) {
         const std::uint8_t kind = cursor_.U8();
@@ -116,7 +115,7 @@ public:
     }
 
     TPSTypeRec* Type(std::uint32_t typeNo) const noexcept {
-        return typeNo < types_.size() ? types_[typeNo].get() : nullptr;
+        return exec_.GetTypeNo(typeNo);
     }
 
 private:
@@ -155,16 +154,17 @@ private:
 
     CodeCursor& cursor_;
     DecodedCode& code_;
-    std::vector<std::unique_ptr<TPSTypeRec>>& types_;
+    const TPSExec& exec_;
     const TPSStack& globals_;
 };
 
 }  // namespace
 
 DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
-    DecodedCode& code = *exec.FCurrProc->FDecoded;
-    CodeCursor cursor(exec.FData, exec.FDataLength, position);
-    Decoder decoder(cursor, code, exec.FTypes, exec.FGlobalVars);
+    TPSInternalProcRec& proc = *exec.CurrProc();
+    DecodedCode& code = *proc.FDecoded;
+    CodeCursor cursor(proc.Data(), proc.Length(), position);
+    Decoder decoder(cursor, code, exec);
     DecodedInstr d;
     d.Start = position;
     d.Opcode = cursor.U8();

@@ -2,9 +2,9 @@
 // the byte-reading instructions and the decoded ones run it for almost every instruction.
 #pragma once
 
-#include "engine/runtime/assignment.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/values/assignment.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 

@@ -1,10 +1,10 @@
 // RunScript and the control-flow instructions as read from the code bytes. The run loop, which
 // runs instructions decoded once where it can, is in decoded_runner.cpp.
-#include "engine/runtime/exec.h"
-#include "engine/runtime/instruction_work.h"
-#include "engine/runtime/operand_access.h"
-#include "engine/runtime/temp_scope.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/interpreter/instruction_work.h"
+#include "engine/runtime/interpreter/operand_access.h"
+#include "engine/runtime/interpreter/temp_scope.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 

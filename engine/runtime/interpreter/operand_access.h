@@ -3,7 +3,7 @@
 // resolution in operands.cpp, which reads the operand again from the same position.
 #pragma once
 
-#include "engine/runtime/exec.h"
+#include "engine/runtime/exec/exec.h"
 
 namespace ps {
 

@@ -2,10 +2,10 @@
 // type of the value it designates - a variable, an element of one, or a constant materialized
 // on the temporary stack.
 #include "engine/common/byte_io.h"
-#include "engine/runtime/constant_values.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/operand_access.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/interpreter/operand_access.h"
+#include "engine/runtime/values/constant_values.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 

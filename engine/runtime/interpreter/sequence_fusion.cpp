@@ -3,8 +3,8 @@
 // unobserved loop reaches it.
 #include <vector>
 
-#include "engine/runtime/decoded_runner.h"
-#include "engine/runtime/exec.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/interpreter/decoded_runner.h"
 
 namespace ps {
 
@@ -25,8 +25,9 @@ bool IsLocalVariable(const DecodedOperand& a) noexcept {
 
 // The decoded instruction at `position` when it lies inside the code; null otherwise.
 DecodedInstr* DecodedRunner::At(TPSExec& exec, std::uint32_t position) {
-    if (position >= exec.FDataLength) return nullptr;
-    DecodedInstr* d = exec.FDecodedAt[position];
+    TPSInternalProcRec& proc = *exec.CurrProc();
+    if (position >= proc.Length()) return nullptr;
+    DecodedInstr* d = proc.FDecoded->Table()[position];
     return d->Op == DecodedOp::NotDecoded ? Decode(exec, position) : d;
 }
 
@@ -98,7 +99,7 @@ void DecodedRunner::FusePointerPath(TPSExec& exec, DecodedInstr& head) {
     if (steps.empty()) return;
     head.Then[0] = setPointer;
     head.StepCount = static_cast<std::uint32_t>(steps.size());
-    head.Steps = exec.FCurrProc->FDecoded->KeepSteps(std::move(steps));
+    head.Steps = exec.CurrProc()->FDecoded->KeepSteps(std::move(steps));
     head.Target = end;
     head.FastOp = DecodedOp::PointerPath;
     // One use of the pointer and its pop after the path: the three run as one.

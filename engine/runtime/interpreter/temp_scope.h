@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "engine/runtime/stack.h"
+#include "engine/runtime/values/stack.h"
 
 namespace ps {
 

@@ -3,12 +3,12 @@
 // opDecrement.
 #include <cmath>
 
-#include "engine/runtime/assignment.h"
-#include "engine/runtime/exec.h"
-#include "engine/runtime/instruction_work.h"
-#include "engine/runtime/operand_access.h"
-#include "engine/runtime/temp_scope.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/exec/exec.h"
+#include "engine/runtime/interpreter/instruction_work.h"
+#include "engine/runtime/interpreter/operand_access.h"
+#include "engine/runtime/interpreter/temp_scope.h"
+#include "engine/runtime/values/assignment.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 

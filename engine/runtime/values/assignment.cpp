@@ -1,11 +1,11 @@
-#include "engine/runtime/assignment.h"
+#include "engine/runtime/values/assignment.h"
 
 #include <cstdint>
 
-#include "engine/runtime/object_hooks.h"
-#include "engine/runtime/standard_types.h"
-#include "engine/runtime/value_readers.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/host_calls/object_hooks.h"
+#include "engine/runtime/values/standard_types.h"
+#include "engine/runtime/values/value_readers.h"
+#include "engine/runtime/values/values.h"
 
 namespace ps {
 

@@ -2,7 +2,7 @@
 // destination type requires. Used by opAssign, opPush, parameter passing and host access.
 #pragma once
 
-#include "engine/runtime/type_records.h"
+#include "engine/runtime/values/type_records.h"
 
 namespace ps {
 

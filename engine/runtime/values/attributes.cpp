@@ -1,4 +1,4 @@
-#include "engine/runtime/attributes.h"
+#include "engine/runtime/values/attributes.h"
 
 #include "engine/common/names.h"
 #include "platform/exceptions.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/runtime/stack.h"
+#include "engine/runtime/values/stack.h"
 #include "platform/ansi_string.h"
 
 namespace ps {

@@ -1,8 +1,8 @@
-#include "engine/runtime/constant_values.h"
+#include "engine/runtime/values/constant_values.h"
 
 #include <string>
 
-#include "engine/runtime/value_layout.h"
+#include "engine/runtime/values/value_layout.h"
 
 namespace ps {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "engine/common/byte_io.h"
-#include "engine/runtime/type_records.h"
+#include "engine/runtime/values/type_records.h"
 
 namespace ps {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/runtime/values.h"
+#include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
 
 namespace ps {

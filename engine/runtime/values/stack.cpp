@@ -1,14 +1,14 @@
-#include "engine/runtime/stack.h"
+#include "engine/runtime/values/stack.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "engine/runtime/assignment.h"
-#include "engine/runtime/standard_types.h"
-#include "engine/runtime/value_readers.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/values/assignment.h"
+#include "engine/runtime/values/standard_types.h"
+#include "engine/runtime/values/value_readers.h"
+#include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
 
 namespace ps {

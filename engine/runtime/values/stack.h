@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/runtime/type_records.h"
-#include "engine/runtime/value_layout.h"
-#include "engine/runtime/values.h"
+#include "engine/runtime/values/type_records.h"
+#include "engine/runtime/values/value_layout.h"
+#include "engine/runtime/values/values.h"
 #include "platform/ansi_string.h"
 #include "platform/currency.h"
 #include "platform/unicode_string.h"

@@ -1,4 +1,4 @@
-#include "engine/runtime/standard_types.h"
+#include "engine/runtime/values/standard_types.h"
 
 #include <array>
 #include <memory>

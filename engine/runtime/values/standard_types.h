@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "engine/runtime/type_records.h"
+#include "engine/runtime/values/type_records.h"
 
 namespace ps {
 

@@ -1,7 +1,7 @@
-#include "engine/runtime/type_records.h"
+#include "engine/runtime/values/type_records.h"
 
 #include "engine/common/names.h"
-#include "engine/runtime/attributes.h"
+#include "engine/runtime/values/attributes.h"
 
 namespace ps {
 

@@ -1,10 +1,10 @@
-#include "engine/runtime/value_readers.h"
+#include "engine/runtime/values/value_readers.h"
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-#include "engine/runtime/values.h"
+#include "engine/runtime/values/values.h"
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 

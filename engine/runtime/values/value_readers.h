@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "engine/runtime/type_records.h"
+#include "engine/runtime/values/type_records.h"
 #include "platform/ansi_string.h"
 #include "platform/unicode_string.h"
 #include "platform/variant.h"

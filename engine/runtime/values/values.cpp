@@ -1,4 +1,4 @@
-#include "engine/runtime/values.h"
+#include "engine/runtime/values/values.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,12 +1,24 @@
 // The life cycle of script values: initializing, finalizing, copying, and values on the heap.
+//
+// The values folder: what a script value is and where it lives.
+//   type_records.h/.cpp     runtime type records, the layout of each type's values
+//   standard_types.h/.cpp   type records of the base types that belong to no executor
+//   value_layout.h          reading and writing values in place, any alignment
+//   values.h/.cpp           this file: initialize, finalize, copy, heap values
+//   dynamic_arrays.cpp      reference-counted element blocks of dynamic arrays
+//   value_readers.h/.cpp    a value of any type read as one kind; values as Variants
+//   assignment.h/.cpp       the assignment rules between types
+//   constant_values.h/.cpp  constant values read from the image
+//   attributes.h/.cpp       runtime attributes of types and procedures
+//   stack.h/.cpp            TPSStack, the container of every value cell
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "engine/common/image_format.h"
-#include "engine/runtime/type_records.h"
-#include "engine/runtime/value_layout.h"
+#include "engine/runtime/values/type_records.h"
+#include "engine/runtime/values/value_layout.h"
 
 namespace ps {
 
