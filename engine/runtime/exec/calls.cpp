@@ -196,6 +196,8 @@ bool TPSExec::RunProc(std::span<TPSVariant* const> Params, std::uint32_t ProcNo)
         SetCurrentProc(savedProc);
         if (!proc->IsExternal()) FCurrentPosition = savedPosition;
     }
+    // A stop request that ended the inner run ends the caller's run too.
+    HonourStopRequest();
     return result;
 }
 

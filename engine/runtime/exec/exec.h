@@ -21,6 +21,7 @@
 //   exec/calls.cpp                      calls, frames, opReturn, RunProc
 //   exec/exceptions.cpp                 the error routine, protected blocks, host exception
 //                                       conversion
+//   exec/stop_request.cpp               stop requests from outside the run (signals)
 //   exec/errors.h, errors.cpp           runtime error codes and their texts
 //   interpreter/interpreter.cpp         RunScript, control-flow instructions read from the bytes
 //   interpreter/decoded_runner.cpp      the run loop and the handlers of decoded instructions
@@ -38,6 +39,7 @@
 //                                       registry
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -60,6 +62,33 @@
 namespace ps {
 
 enum TPSStatus : std::uint8_t { isNotLoaded = 0, isLoaded = 1, isRunning = 2, isPaused = 3 };
+
+// The executor's status. The run loop reads it after every instruction; a stop request may
+// change it from a signal handler (stop_request.cpp), so it is a lock-free atomic, read and
+// written in relaxed order (the handler runs on the thread it interrupts; only the value
+// matters).
+class TPSStatusWord {
+public:
+    constexpr explicit TPSStatusWord(TPSStatus status) noexcept : value_(status) {}
+    TPSStatusWord(const TPSStatusWord&) = delete;
+    TPSStatusWord& operator=(const TPSStatusWord&) = delete;
+    operator TPSStatus() const noexcept { return value_.load(std::memory_order_relaxed); }  // NOLINT
+    TPSStatusWord& operator=(TPSStatus status) noexcept {
+        value_.store(status, std::memory_order_relaxed);
+        return *this;
+    }
+    // Changes the status to `to` when it is `from`.
+    void ChangeIf(TPSStatus from, TPSStatus to) noexcept {
+        value_.compare_exchange_strong(from, to, std::memory_order_relaxed);
+    }
+
+private:
+    std::atomic<TPSStatus> value_;
+    static_assert(std::atomic<TPSStatus>::is_always_lock_free);
+};
+
+// The error text of a run ended by a stop request (an erCustomError).
+inline constexpr const char* kScriptStoppedText = "Script stopped";
 
 class TPSExec;
 class TPSExternalProcRec;
@@ -238,6 +267,15 @@ public:
     rtl::Variant RunProcPVar(std::span<rtl::Variant> Params, std::uint32_t ProcNo);
     rtl::Variant RunProcPN(std::span<const rtl::Variant> Params, std::string_view ProcName);
 
+    // ---- Stop requests (stop_request.cpp) ----
+    // Asks the run in progress to end before its next instruction with the runtime error
+    // "Script stopped" (erCustomError), which no protected block of the script takes; runs
+    // started later stop before their first instruction until ClearStopRequest. For requests
+    // from outside the run's flow: async-signal-safe, so a signal handler may call it.
+    static void RequestStop() noexcept;
+    static void ClearStopRequest() noexcept;
+    static bool StopRequested() noexcept;
+
     // ---- Host procedures, special imports, attribute types (host_registry.cpp) ----
     TProcRec* RegisterFunctionName(std::string_view Name, TPSProcPtr ProcPtr, void* Ext1, void* Ext2);
     void AddSpecialProcImport(std::string_view FName, TPSOnSpecialProcImport P, void* Tag);
@@ -383,7 +421,7 @@ protected:
     TPSStack FTempVars;
     TPSStack FStack;
     std::uint32_t FMainProc = 0xFFFFFFFFu;
-    TPSStatus FStatus = isNotLoaded;
+    TPSStatusWord FStatus{isNotLoaded};
     TPSInternalProcRec* FCurrProc = nullptr;
     const std::uint8_t* FData = nullptr;
     std::uint32_t FDataLength = 0;
@@ -497,6 +535,26 @@ private:
     void LeaveConstruct(std::unique_ptr<TPSExceptionHandler> handler);
     void ReRaisePending();
     void HandleHostException(std::exception_ptr error);
+
+    // ---- stop_request.cpp ----
+    // While a run is in progress its executor is the one a stop request reaches (the
+    // innermost one when runs nest); entering and leaving pass on a standing request.
+    class RunningScope {
+    public:
+        explicit RunningScope(TPSExec& exec) noexcept;
+        ~RunningScope();
+        RunningScope(const RunningScope&) = delete;
+        RunningScope& operator=(const RunningScope&) = delete;
+
+    private:
+        TPSExec* outer_;
+    };
+    // With a request standing, a running executor pauses (its loop ends after the current
+    // instruction).
+    void HonourStopRequest() noexcept;
+    // After the loop: a pause that a request made becomes the error "Script stopped" at the
+    // next instruction; true when it did.
+    bool EndRunAtStopRequest();
 
     // ---- exec.cpp ----
     void FreeExceptionHandlers() noexcept;

@@ -34,8 +34,12 @@ bool TPSExec::RunScript() {
     const bool outerRunLine = FRunLineActive;
     FRunEntryStatus = entry;
     FRunLineActive = HasRunLineHook();
-    if (FRunLineActive || FBudgetLimited) RunLoop<true>();
-    else RunLoop<false>();
+    {
+        const RunningScope running(*this);
+        if (FRunLineActive || FBudgetLimited) RunLoop<true>();
+        else RunLoop<false>();
+        EndRunAtStopRequest();
+    }
     FRunEntryStatus = outerEntry;
     FRunLineActive = outerRunLine;
 
