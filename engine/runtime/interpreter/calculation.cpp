@@ -132,11 +132,18 @@ CalcStatus CalculateCurrency(std::uint8_t* dest, const void* src, const TPSTypeR
     return Ok;
 }
 
+// The string moves out of the cell while it grows (its block may move); it goes back whether
+// the append succeeds or is refused (an append that fails leaves the text as it was).
 template <typename String>
 void AppendInPlace(std::uint8_t* dest, typename String::view_type tail) {
     String text = String::adoptRaw(LoadRef(dest));
     StoreRef(dest, nullptr);
-    text.append(tail);
+    try {
+        text.append(tail);
+    } catch (...) {
+        StoreRef(dest, text.detachRaw());
+        throw;
+    }
     StoreRef(dest, text.detachRaw());
 }
 

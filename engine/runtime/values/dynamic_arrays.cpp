@@ -1,11 +1,15 @@
 // Dynamic arrays: reference-counted element blocks with an 8-byte header (reference count,
-// length). Assignment shares a block; resizing a shared block copies it first.
+// length). Assignment shares a block; resizing a shared block copies it first. Blocks come from
+// the memory budget: an array that grows past the memory ceiling fails with std::bad_alloc
+// (the runtime error "Out Of Memory") and keeps its elements; one that grows in place gets room
+// to grow into, so an array grown element by element is not copied every time.
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
+#include "platform/memory_budget.h"
 
 namespace ps {
 
@@ -31,11 +35,16 @@ void FinalizeElements(void* elements, std::int64_t from, std::int64_t to, const 
     for (std::int64_t i = from; i < to; ++i) FinalizeValue(ElementAt(elements, i, element->FRealSize), element);
 }
 
-// A new block with one reference, `length` zero-initialized elements; returns the elements.
+// Initialised elements are all zero bytes, whatever their type.
+void ZeroElements(void* elements, std::int64_t from, std::int64_t to, std::uint32_t elementSize) {
+    if (to > from)
+        std::memset(ElementAt(elements, from, elementSize), 0, static_cast<std::size_t>(to - from) * elementSize);
+}
+
+// A new block with one reference and `length` elements left for the caller to initialise;
+// returns the elements.
 void* AllocateBlock(std::int64_t length, const TPSTypeRec* element) {
-    const std::size_t bytes = BlockBytes(length, element->FRealSize);
-    void* block = std::calloc(1, bytes);
-    if (!block) throw std::bad_alloc();
+    void* block = rtl::BudgetMalloc(BlockBytes(length, element->FRealSize));
     auto* header = static_cast<DynArrayHeader*>(block);
     header->RefCount = 1;
     header->Length = static_cast<std::int32_t>(length);
@@ -47,17 +56,14 @@ void ResizeOwnBlock(void* value, void* elements, std::int64_t newLength, const T
     const std::int64_t oldLength = DynArrayHeaderOf(elements)->Length;
     if (newLength < oldLength) FinalizeElements(elements, newLength, oldLength, element);
     if (newLength <= 0) {
-        std::free(DynArrayHeaderOf(elements));
+        rtl::BudgetFree(DynArrayHeaderOf(elements));
         StoreRef(value, nullptr);
         return;
     }
-    void* block = std::realloc(DynArrayHeaderOf(elements), BlockBytes(newLength, element->FRealSize));
-    if (!block) throw std::bad_alloc();
+    void* block = rtl::BudgetResize(DynArrayHeaderOf(elements), BlockBytes(newLength, element->FRealSize));
     elements = static_cast<std::uint8_t*>(block) + DynArrayHeaderSize;
     DynArrayHeaderOf(elements)->Length = static_cast<std::int32_t>(newLength);
-    if (newLength > oldLength)
-        std::memset(ElementAt(elements, oldLength, element->FRealSize), 0,
-                    static_cast<std::size_t>(newLength - oldLength) * element->FRealSize);
+    ZeroElements(elements, oldLength, newLength, element->FRealSize);
     StoreRef(value, elements);
 }
 
@@ -84,10 +90,17 @@ void DynArraySetLength(void* value, const TPSTypeRec* aType, std::int64_t newLen
     }
     void* fresh = AllocateBlock(newLength, element);
     const std::int64_t kept = oldLength < newLength ? oldLength : newLength;
-    if (kept > 0 && !CopyValues(fresh, elements, static_cast<std::uint32_t>(kept), element)) {
-        FinalizeElements(fresh, 0, newLength, element);
-        std::free(DynArrayHeaderOf(fresh));
-        throw rtl::Exception("Type Mismatch");
+    ZeroElements(fresh, kept, newLength, element->FRealSize);
+    if (kept > 0 && !ValueNeedsFinalization(element->FBaseType)) {
+        // Values that own nothing are copied bit for bit, straight into the new block.
+        std::memcpy(fresh, elements, static_cast<std::size_t>(kept) * element->FRealSize);
+    } else if (kept > 0) {
+        ZeroElements(fresh, 0, kept, element->FRealSize);
+        if (!CopyValues(fresh, elements, static_cast<std::uint32_t>(kept), element)) {
+            FinalizeElements(fresh, 0, newLength, element);
+            rtl::BudgetFree(DynArrayHeaderOf(fresh));
+            throw rtl::Exception("Type Mismatch");
+        }
     }
     DynArrayRelease(value, element);
     StoreRef(value, fresh);
@@ -101,7 +114,7 @@ void DynArrayRelease(void* value, const TPSTypeRec* elementType) noexcept {
     if (header->RefCount < 0) return;
     if (--header->RefCount > 0) return;
     FinalizeElements(elements, 0, header->Length, elementType);
-    std::free(header);
+    rtl::BudgetFree(header);
 }
 
 }  // namespace ps

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/interfaces.h"
+#include "platform/memory_budget.h"
 
 namespace ps {
 
@@ -179,8 +180,7 @@ bool CopyValues(void* dest, const void* src, std::uint32_t count, const TPSTypeR
 }
 
 void* CreateHeapValue(const TPSTypeRec* aType) {
-    void* p = std::malloc(aType->FRealSize == 0 ? 1 : aType->FRealSize);
-    if (!p) throw std::bad_alloc();
+    void* p = rtl::BudgetMalloc(aType->FRealSize == 0 ? 1 : aType->FRealSize);
     InitializeValue(p, aType);
     return p;
 }
@@ -188,12 +188,11 @@ void* CreateHeapValue(const TPSTypeRec* aType) {
 void DestroyHeapValue(void* p, const TPSTypeRec* aType) noexcept {
     if (!p) return;
     if (aType && ValueNeedsFinalization(aType->FBaseType)) FinalizeValue(p, aType);
-    std::free(p);
+    rtl::BudgetFree(p);
 }
 
 TPSVariant* CreateHeapCell(TPSTypeRec* aType) {
-    void* p = std::malloc(CellHeaderSize + aType->FRealSize);
-    if (!p) throw std::bad_alloc();
+    void* p = rtl::BudgetMalloc(CellHeaderSize + aType->FRealSize);
     auto* cell = static_cast<TPSVariant*>(p);
     cell->FType = aType;
     InitializeValue(cell->Data(), aType);
@@ -203,7 +202,7 @@ TPSVariant* CreateHeapCell(TPSTypeRec* aType) {
 void DestroyHeapCell(TPSVariant* cell) noexcept {
     if (!cell) return;
     if (cell->FType && ValueNeedsFinalization(cell->FType->FBaseType)) FinalizeValue(cell->Data(), cell->FType);
-    std::free(cell);
+    rtl::BudgetFree(cell);
 }
 
 }  // namespace ps
