@@ -12,7 +12,9 @@
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
 #include "platform/fallback_codepage.h"
+#include "platform/memory_budget.h"
 #include "platform/text_file.h"
+#include "tools/run_limits.h"
 #include "tools/script_file.h"
 
 namespace {
@@ -20,6 +22,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tavrin-run [--workbook FILE] [--csv FILE] [--no-header] [--delimiter TEXT]\n"
     "                  [--param LINE]... [--params-file FILE] [--show-output] [--compile-only]\n"
+    "                  [--max-memory SIZE]\n"
     "                  [--image FILE] [--debug-data FILE] [--codepage N] SCRIPT\n"
     "Runs SCRIPT (a text file: byte-order mark honoured, otherwise the system code page) the way\n"
     "the main window's GO does: the workbook is opened, the CSV file loaded, and the script sees\n"
@@ -36,6 +39,9 @@ constexpr const char* kUsage =
     "  --compile-only      compile and report, do not open anything or run\n"
     "  --image FILE        also write the compiled image to FILE\n"
     "  --debug-data FILE   also write the compiled debug data to FILE\n"
+    "  --max-memory SIZE   the most the script's values (strings, arrays, Variants, objects) may\n"
+    "                      hold, in bytes or with the suffix K, M or G; more is the runtime error\n"
+    "                      \"Out Of Memory\" (default: a quarter of physical memory, at most 2G)\n"
     "  --codepage N        the Windows code page (1250, 1251, 932, ...) of text files without a\n"
     "                      byte-order mark that are not valid in the system code page, such as\n"
     "                      scripts and CSV files written on Windows (default: the code page that\n"
@@ -44,7 +50,9 @@ constexpr const char* kUsage =
     "A failure prints the error on standard error: the compile report (\"Compile error(s):\" and\n"
     "one line per compiler message), the runtime report (\"Runtime error\", the error with its\n"
     "line, column and bytecode position, and \"::\" with the failing source line), or the\n"
-    "workbook's or CSV table's error.\n"
+    "workbook's or CSV table's error. SIGINT or SIGTERM stops the script at its next instruction\n"
+    "as the runtime error \"Script stopped\" (the workbook is saved as after any runtime error);\n"
+    "a second signal ends the program at once.\n"
     "Exit status: 0 success, 1 failure of the run, 2 wrong usage, an unknown code page or an\n"
     "unreadable script.\n";
 
@@ -60,6 +68,7 @@ struct Options {
     bool compileOnly = false;
     std::string imagePath;
     std::string debugDataPath;
+    std::size_t maxMemory = 0;  // 0: the default ceiling
     std::string codePage;
     std::string scriptPath;
 };
@@ -81,6 +90,8 @@ bool ParseOptions(int argc, char** argv, Options& options, bool& help) {
             options.noHeader = true;
         } else if (arg == "--image" && hasValue) {
             options.imagePath = argv[++i];
+        } else if (arg == "--max-memory" && hasValue) {
+            if (!tav::ParseMemorySize(argv[++i], options.maxMemory)) return false;
         } else if (arg == "--debug-data" && hasValue) {
             options.debugDataPath = argv[++i];
         } else if (arg == "--codepage" && hasValue) {
@@ -224,6 +235,8 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (options.maxMemory != 0) rtl::SetMemoryCeiling(options.maxMemory);
+    tav::InstallStopSignals();
     if (!ChooseFallbackCodePage(options)) return 2;
     tav::ScriptSource script;
     try {
