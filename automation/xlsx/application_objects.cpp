@@ -140,6 +140,7 @@ Variant WorkbooksObject::Open(const DispatchArgs& args) {
             RaiseOleError("The workbook \"" + path + "\" is already open");
     auto book = std::make_shared<OpenWorkbook>();
     book->Document = WorkbookDocument::Open(path, readOnly);
+    book->Application = state_;
     state_->Workbooks.push_back(book);
     return NewDispatch<WorkbookObject>(state_, std::move(book));
 }
@@ -210,6 +211,7 @@ const DispatchTable& SheetsObject::Members() const {
     static const DispatchTable table = DispatchTable()
                                            .Property(u"Count", &SheetsObject::Count)
                                            .Property(u"Item", &SheetsObject::Item, nullptr, {u"Index"})
+                                           .Method(u"Add", &SheetsObject::Add, {u"Before", u"After", u"Count", u"Type"})
                                            .Default(u"Item");
     return table;
 }
@@ -237,6 +239,29 @@ Variant SheetsObject::Item(const DispatchArgs& args) {
         RaiseOleError("\"" + book_->Document->Path() + "\" has no " + what + " " + std::to_string(index.Number) +
                       " (it has " + std::to_string(sheets.size()) + ")");
     return SheetObject(book_, sheets[static_cast<std::size_t>(index.Number - 1)]);
+}
+
+// A new worksheet before the sheet Before, after the sheet After, or else before the active
+// sheet; it becomes the active sheet. Count adds that many; the last one added is returned.
+Variant SheetsObject::Add(const DispatchArgs& args) {
+    WorkbookDocument& doc = book_->Use();
+    auto positionOf = [&](const Variant& sheet, const char* parameter) {
+        const WorksheetObject* object = DispatchObjectOf<WorksheetObject>(sheet);
+        const std::size_t index = object ? doc.IndexOf(*object->Sheet()) : doc.SheetCount();
+        if (index >= doc.SheetCount()) RaiseOleError(std::string("Add: ") + parameter + " is no sheet of \"" + doc.Path() + "\"");
+        return index;
+    };
+    std::size_t position = doc.ActiveSheet();
+    if (args.Has(0)) position = positionOf(args.Required(0), "Before");
+    else if (args.Has(1)) position = positionOf(args.Required(1), "After") + 1;
+    const std::int64_t count = args.Has(2) ? args.Required(2).AsInteger() : 1;
+    if (count < 1 || count > 255) RaiseOleError("Add: Count must be from 1 to 255");
+    constexpr std::int64_t kWorksheetType = -4167;
+    if (args.Has(3) && args.Required(3).AsInteger() != kWorksheetType)
+        RaiseOleError("Add: only worksheets can be added (Type " + std::to_string(kWorksheetType) + ")");
+    std::shared_ptr<SheetEntry> added;
+    for (std::int64_t i = 0; i < count; ++i) added = doc.AddSheet(position);
+    return SheetObject(book_, added);
 }
 
 }  // namespace rtl::xlsx

@@ -196,6 +196,24 @@ void AppendCellMarkup(std::string& out, std::string_view prefix, std::string_vie
     out += "c>";
 }
 
+std::string WithAttributeValue(std::string_view attributes, std::string_view name, std::string_view value) {
+    std::string out;
+    XmlAttributeReader reader(attributes, 0);
+    XmlAttribute a;
+    while (reader.Next(a)) {
+        out += ' ';
+        if (a.Name != name) {
+            out.append(attributes.substr(a.Begin, a.End - a.Begin));
+            continue;
+        }
+        out += name;
+        out += "=\"";
+        AppendEscapedAttribute(out, value);
+        out += '"';
+    }
+    return out;
+}
+
 std::string WithoutValueMetadata(std::string_view attributes) {
     std::string out;
     XmlAttributeReader reader(attributes, 0);

@@ -55,6 +55,9 @@ std::int64_t SharedFormulaIndex(const CellContent& cell);
 // no other attributes is left out.
 void AppendCellMarkup(std::string& out, std::string_view prefix, std::string_view reference, const CellContent& cell);
 
+// Attributes as written (each with a leading blank) with the value of `name` replaced.
+std::string WithAttributeValue(std::string_view attributes, std::string_view name, std::string_view value);
+
 // Drops the attributes that describe a value or formula that is being replaced (value and
 // cell metadata).
 std::string WithoutValueMetadata(std::string_view attributes);

@@ -30,6 +30,16 @@ struct CellArea {
     friend bool operator==(const CellArea&, const CellArea&) = default;
 };
 
+enum class Axis : std::uint8_t { Rows, Columns };
+
+// `Count` empty rows (columns) put in before row (column) `At`: everything from `At` on moves
+// down (right), and an area that spans the point grows.
+struct Insertion {
+    Axis Along = Axis::Rows;
+    std::int32_t At = 1;
+    std::int32_t Count = 1;
+};
+
 inline bool IsValidCell(std::int64_t row, std::int64_t column) noexcept {
     return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
 }

@@ -31,6 +31,31 @@ StoredCell& CellStore::Obtain(std::uint32_t row, std::uint32_t column) {
     return *cells.insert(c, cell);
 }
 
+void CellStore::Insert(const Insertion& insertion) {
+    if (insertion.Along == Axis::Rows) {
+        std::vector<Rows::node_type> moved;
+        for (auto it = rows_.lower_bound(static_cast<std::uint32_t>(insertion.At)); it != rows_.end();)
+            moved.push_back(rows_.extract(it++));
+        for (Rows::node_type& node : moved) {
+            const std::int64_t number = std::int64_t{node.key()} + insertion.Count;
+            if (number > kMaxRows) continue;
+            node.key() = static_cast<std::uint32_t>(number);
+            node.mapped().Moved = node.mapped().Changed = true;
+            rows_.insert(std::move(node));
+        }
+        return;
+    }
+    for (auto& [number, row] : rows_) {
+        auto first = std::lower_bound(row.Cells.begin(), row.Cells.end(), static_cast<std::uint32_t>(insertion.At), ColumnLess);
+        if (first == row.Cells.end()) continue;
+        row.Moved = row.Changed = true;
+        for (auto cell = first; cell != row.Cells.end(); ++cell)
+            cell->Column = static_cast<std::uint16_t>(std::min<std::int64_t>(std::int64_t{cell->Column} + insertion.Count, kMaxColumns + 1));
+        row.Cells.erase(std::find_if(first, row.Cells.end(), [](const StoredCell& c) { return c.Column > kMaxColumns; }),
+                        row.Cells.end());
+    }
+}
+
 void CellStore::SetEdit(StoredCell& cell, CellContent content) {
     if (cell.Edit != 0) {
         edits_[cell.Edit - 1] = std::move(content);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "automation/xlsx/cell_content.h"
+#include "automation/xlsx/cell_reference.h"
 
 namespace rtl::xlsx {
 
@@ -16,6 +17,7 @@ struct StoredCell {
     std::uint16_t Column = 0;
     // The markup has no r attribute (its column follows the previous cell's).
     bool ImplicitReference = false;
+    bool HasFormula = false;   // as read (an edit says for itself)
     std::uint32_t Offset = 0;  // where its markup starts in the part
     std::uint32_t Length = 0;  // 0: the part did not have the cell
     std::uint32_t Edit = 0;    // 0: as read; otherwise 1 + the index of its new content
@@ -32,6 +34,7 @@ struct StoredRow {
     bool ImplicitNumber = false;     // the markup has no r attribute
     bool Changed = false;            // a cell was written or added
     bool CellAdded = false;          // a cell the part did not have was added
+    bool Moved = false;              // renumbered, or cells in it moved to other columns
     std::vector<StoredCell> Cells;   // by column
 
     bool Loaded() const noexcept { return Length != 0; }
@@ -50,6 +53,10 @@ public:
     const StoredCell* Find(std::uint32_t row, std::uint32_t column) const noexcept;
     // The cell, added (with no markup) when the sheet does not have it; its row is marked changed.
     StoredCell& Obtain(std::uint32_t row, std::uint32_t column);
+
+    // Rows or columns inserted: cells from the insertion point on move down or right; cells
+    // pushed off the sheet are dropped (callers make sure they are empty).
+    void Insert(const Insertion& insertion);
 
     // New content of a cell: stored, or replacing what an earlier write stored.
     void SetEdit(StoredCell& cell, CellContent content);

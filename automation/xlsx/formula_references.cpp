@@ -1,193 +1,128 @@
-// Finding and rewriting references in formula text (see formula_references.h).
+// Rewriting references in formula text (see formula_references.h).
 #include "automation/xlsx/formula_references.h"
 
-#include "automation/xlsx/cell_reference.h"
+#include <algorithm>
+
+#include "automation/xlsx/variant_text.h"
 
 namespace rtl::xlsx {
 
 namespace {
 
-bool IsLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-// Characters that continue a name, a number or a reference.
-bool IsWordChar(char c) noexcept {
-    return IsLetter(c) || IsDigit(c) || c == '_' || c == '.' || c == '$' || c == '\\' || c == '?' ||
-           static_cast<unsigned char>(c) >= 0x80;
+// A line number (row or column) after the insertion, not yet limited to the sheet.
+std::int64_t LineAfter(std::int32_t line, const Insertion& insertion) {
+    return line >= insertion.At ? std::int64_t{line} + insertion.Count : line;
 }
 
-// Reads "$?letters$?digits", "$?letters" or "$?digits" as a corner of the kind asked for.
-bool ReadCorner(std::string_view text, bool wantRow, bool wantColumn, ReferenceCorner& out) {
-    ReferenceCorner c;
-    std::size_t i = 0;
-    if (wantColumn) {
-        if (i < text.size() && text[i] == '$') {
-            c.ColumnAbsolute = true;
-            ++i;
-        }
-        const std::size_t begin = i;
-        while (i < text.size() && IsLetter(text[i])) ++i;
-        c.Column = ColumnNumber(text.substr(begin, i - begin));
-        if (c.Column == 0) return false;
-    }
-    if (wantRow) {
-        if (i < text.size() && text[i] == '$') {
-            c.RowAbsolute = true;
-            ++i;
-        }
-        const std::size_t begin = i;
-        while (i < text.size() && IsDigit(text[i])) ++i;
-        const std::string_view digits = text.substr(begin, i - begin);
-        if (digits.empty() || digits.size() > 7 || digits[0] == '0') return false;
-        std::int32_t row = 0;
-        for (char d : digits) row = row * 10 + (d - '0');
-        if (row > kMaxRows) return false;
-        c.Row = row;
-    }
-    if (i != text.size()) return false;
-    out = c;
+// Moves the corners' lines along the insertion's axis. A single cell pushed off the sheet, or
+// an area pushed off entirely, is lost (false); an area partly pushed off ends at the edge.
+bool ShiftCorners(std::int32_t& first, std::int32_t& last, bool isArea, std::int32_t limit, const Insertion& insertion) {
+    if (first == 0) return true;  // whole rows or columns across the axis
+    const std::int64_t a = LineAfter(first, insertion), b = LineAfter(last, insertion);
+    if (a > limit && (b > limit || !isArea)) return false;
+    first = static_cast<std::int32_t>(std::min<std::int64_t>(a, limit));
+    last = static_cast<std::int32_t>(std::min<std::int64_t>(b, limit));
     return true;
 }
 
-// A word of formula text and the word after a ':' (if any), as a reference.
-bool ReadReference(std::string_view first, std::string_view second, bool hasSecond, FormulaReference& out) {
-    FormulaReference r;
-    if (ReadCorner(first, true, true, r.First)) {
-        r.Last = r.First;
-        if (hasSecond) {
-            if (!ReadCorner(second, true, true, r.Last)) return false;
-            r.IsArea = true;
-        }
-        out = r;
-        return true;
-    }
-    if (!hasSecond) return false;
-    if ((ReadCorner(first, false, true, r.First) && ReadCorner(second, false, true, r.Last)) ||
-        (ReadCorner(first, true, false, r.First) && ReadCorner(second, true, false, r.Last))) {
-        r.IsArea = true;
-        out = r;
-        return true;
-    }
-    return false;
+bool ShiftReference(FormulaReference& reference, const Insertion& insertion) {
+    if (insertion.Along == Axis::Rows)
+        return ShiftCorners(reference.First.Row, reference.Last.Row, reference.IsArea, kMaxRows, insertion);
+    return ShiftCorners(reference.First.Column, reference.Last.Column, reference.IsArea, kMaxColumns, insertion);
 }
 
-std::size_t SkipQuoted(std::string_view text, std::size_t i, char quote) {
-    ++i;
-    while (i < text.size()) {
-        if (text[i] == quote) {
-            if (i + 1 < text.size() && text[i + 1] == quote) {
-                i += 2;
-                continue;
-            }
-            return i + 1;
-        }
-        ++i;
-    }
-    return i;
-}
-
-std::size_t SkipBracketed(std::string_view text, std::size_t i) {
-    int depth = 0;
-    while (i < text.size()) {
-        if (text[i] == '[') ++depth;
-        if (text[i] == ']' && --depth == 0) return i + 1;
-        if (text[i] == '\'' && depth > 0 && i + 1 < text.size()) {
-            i += 2;  // an escaped character inside a structured reference
-            continue;
-        }
-        ++i;
-    }
-    return i;
-}
-
-std::string CornerText(const ReferenceCorner& c) {
-    std::string text;
-    if (c.Column) text += (c.ColumnAbsolute ? "$" : "") + ColumnName(c.Column);
-    if (c.Row) text += (c.RowAbsolute ? "$" : "") + std::to_string(c.Row);
-    return text;
+// "First:Last!" for a range of sheets, quoted when either name needs it.
+std::string SpanPrefix(std::string_view first, std::string_view last) {
+    if (SameNameIgnoringCase(first, last)) return SheetPrefix(first);
+    const std::string a = SheetPrefix(first), b = SheetPrefix(last);
+    if (a.front() != '\'' && b.front() != '\'') return std::string(first) + ":" + std::string(last) + "!";
+    std::string quoted = SheetPrefix(std::string(first) + ":" + std::string(last));
+    if (quoted.front() != '\'') quoted = "'" + quoted.substr(0, quoted.size() - 1) + "'!";
+    return quoted;
 }
 
 }  // namespace
 
-std::string RewriteReferences(std::string_view formula,
-                              const std::function<std::optional<std::string>(const FormulaReference&)>& rewrite) {
+std::optional<std::string> RewriteReferences(std::string_view formula, const ReferenceRewrite& rewrite) {
+    const TokenizedFormula tokens = TokenizeFormula(formula);
+    if (!tokens.Readable()) return std::nullopt;
     std::string out;
     out.reserve(formula.size() + 8);
-    std::size_t i = 0;
-    while (i < formula.size()) {
-        const char c = formula[i];
-        if (c == '"' || c == '\'') {
-            const std::size_t end = SkipQuoted(formula, i, c);
-            out.append(formula.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        if (c == '[') {
-            const std::size_t end = SkipBracketed(formula, i);
-            out.append(formula.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        if (c == '#') {  // an error literal such as #REF! or #N/A
-            std::size_t end = i + 1;
-            while (end < formula.size() && (IsWordChar(formula[end]) || formula[end] == '/')) ++end;
-            if (end < formula.size() && (formula[end] == '!' || formula[end] == '?')) ++end;
-            out.append(formula.substr(i, end - i));
-            i = end;
-            continue;
-        }
-        if (!IsWordChar(c)) {
-            out.push_back(c);
-            ++i;
-            continue;
-        }
-        std::size_t end = i;
-        while (end < formula.size() && IsWordChar(formula[end])) ++end;
-        const std::string_view word = formula.substr(i, end - i);
-        // A function name or a sheet name is no reference; neither is a word glued to a number.
-        const bool function = end < formula.size() && (formula[end] == '(' || formula[end] == '!');
-        const bool afterWord = i > 0 && (IsWordChar(formula[i - 1]));
-        std::string_view second;
-        std::size_t secondEnd = end;
-        const bool hasSecond = end + 1 < formula.size() && formula[end] == ':' && IsWordChar(formula[end + 1]);
-        if (hasSecond) {
-            secondEnd = end + 1;
-            while (secondEnd < formula.size() && IsWordChar(formula[secondEnd])) ++secondEnd;
-            second = formula.substr(end + 1, secondEnd - end - 1);
-        }
-        FormulaReference ref;
-        if (!function && !afterWord && ReadReference(word, second, hasSecond, ref)) {
-            const std::size_t stop = ref.IsArea ? secondEnd : end;
-            const bool followedByWord = stop < formula.size() && (formula[stop] == '(');
-            if (!followedByWord) {
-                if (auto replaced = rewrite(ref)) {
-                    out += *replaced;
-                } else {
-                    out.append(formula.substr(i, stop - i));
-                }
-                i = stop;
-                continue;
-            }
-        }
-        out.append(word);
-        i = end;
+    for (const FormulaToken& token : tokens.Tokens) {
+        std::optional<std::string> replaced;
+        if (token.Kind == FormulaTokenKind::Reference || token.Kind == FormulaTokenKind::Name)
+            replaced = rewrite(token, formula.substr(token.Begin, token.ReferenceBegin - token.Begin));
+        if (replaced) out += *replaced;
+        else out.append(formula.substr(token.Begin, token.End - token.Begin));
     }
     return out;
 }
 
-std::string ShiftRelativeReferences(std::string_view formula, std::int32_t rows, std::int32_t columns) {
-    return RewriteReferences(formula, [&](const FormulaReference& ref) -> std::optional<std::string> {
-        FormulaReference moved = ref;
+std::optional<std::string> ShiftRelativeReferences(std::string_view formula, std::int32_t rows, std::int32_t columns) {
+    return RewriteReferences(formula, [&](const FormulaToken& token, std::string_view prefix) -> std::optional<std::string> {
+        if (token.Kind != FormulaTokenKind::Reference) return std::nullopt;
+        FormulaReference moved = token.Reference;
         for (ReferenceCorner* c : {&moved.First, &moved.Last}) {
             const bool hasRow = c->Row != 0, hasColumn = c->Column != 0;
             if (hasRow && !c->RowAbsolute) c->Row += rows;
             if (hasColumn && !c->ColumnAbsolute) c->Column += columns;
             if ((hasRow && (c->Row < 1 || c->Row > kMaxRows)) ||
                 (hasColumn && (c->Column < 1 || c->Column > kMaxColumns)))
-                return std::string("#REF!");
+                return std::string(prefix) + "#REF!";
         }
-        std::string text = CornerText(moved.First);
-        if (ref.IsArea) text += ":" + CornerText(moved.Last);
-        return text;
+        return std::string(prefix) + ReferenceText(moved);
+    });
+}
+
+std::optional<CellArea> AreaAfterInsertion(const CellArea& area, const Insertion& insertion) {
+    CellArea moved = area;
+    const bool isArea = insertion.Along == Axis::Rows ? area.Top != area.Bottom : area.Left != area.Right;
+    const bool kept = insertion.Along == Axis::Rows
+                          ? ShiftCorners(moved.Top, moved.Bottom, isArea, kMaxRows, insertion)
+                          : ShiftCorners(moved.Left, moved.Right, isArea, kMaxColumns, insertion);
+    if (!kept) return std::nullopt;
+    return moved;
+}
+
+std::optional<std::string> FormulaAfterInsertion(std::string_view formula, std::string_view host,
+                                                 std::string_view target, const Insertion& insertion) {
+    return RewriteReferences(formula, [&](const FormulaToken& token, std::string_view prefix) -> std::optional<std::string> {
+        if (token.Kind != FormulaTokenKind::Reference) return std::nullopt;
+        const bool onTarget = (token.Scope == SheetScope::Own && SameNameIgnoringCase(host, target)) ||
+                              (token.Scope == SheetScope::Sheet && SameNameIgnoringCase(token.FirstSheet, target));
+        if (!onTarget) return std::nullopt;
+        FormulaReference moved = token.Reference;
+        if (!ShiftReference(moved, insertion)) return std::string(prefix) + "#REF!";
+        return std::string(prefix) + ReferenceText(moved);
+    });
+}
+
+std::optional<std::string> FormulaAfterSheetDeletion(std::string_view formula, std::string_view deleted,
+                                                     const std::vector<std::string>& order) {
+    const auto position = [&](std::string_view name) {
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (SameNameIgnoringCase(order[i], name)) return i;
+        return order.size();
+    };
+    return RewriteReferences(formula, [&](const FormulaToken& token, std::string_view) -> std::optional<std::string> {
+        const std::string reference = token.Kind == FormulaTokenKind::Reference ? ReferenceText(token.Reference) : "";
+        if (token.Scope == SheetScope::Sheet && SameNameIgnoringCase(token.FirstSheet, deleted))
+            return "#REF!" + reference;
+        if (token.Scope != SheetScope::SheetSpan) return std::nullopt;
+        const bool first = SameNameIgnoringCase(token.FirstSheet, deleted);
+        const bool last = SameNameIgnoringCase(token.LastSheet, deleted);
+        if (!first && !last) return std::nullopt;
+        const std::size_t from = position(token.FirstSheet), to = position(token.LastSheet);
+        if (from >= order.size() || to >= order.size() || from == to) return "#REF!" + reference;
+        // The span runs from `from` to `to` in either direction; its deleted end moves one
+        // sheet inwards.
+        const std::size_t step = from < to ? 1 : static_cast<std::size_t>(-1);
+        const std::string& newFirst = first ? order[from + step] : order[from];
+        const std::string& newLast = last ? order[to - step] : order[to];
+        const std::string name = token.Kind == FormulaTokenKind::Name
+                                     ? std::string(formula.substr(token.ReferenceBegin, token.End - token.ReferenceBegin))
+                                     : reference;
+        return SpanPrefix(newFirst, newLast) + name;
     });
 }
 

@@ -8,6 +8,11 @@
 
 namespace rtl::xlsx {
 
+// What the spreadsheet says when a locked cell of a protected sheet is written.
+inline constexpr const char* kProtectedCellMessage =
+    "The cell or chart you're trying to change is on a protected sheet. To make a change, unprotect the sheet. "
+    "You might be requested to enter a password.";
+
 AnsiString MessageText(const std::string& utf8);
 [[noreturn]] void RaiseOleError(const std::string& utf8);
 

@@ -5,9 +5,12 @@
 //   Workbooks     Count, Item(Index), Open(Filename, UpdateLinks, ReadOnly, ...)
 //   Workbook      Sheets, Worksheets, ActiveSheet, Close(SaveChanges, Filename), Save, Name,
 //                 FullName, Path, Saved
-//   Sheets        Count, Item(Index) - every sheet, or (as Worksheets) the worksheets only
-//   Worksheet     Name, Index, Cells, Range(Cell1, Cell2), Select, Activate
-//   Range         Value, Item(RowIndex, ColumnIndex), Row, Column, Count, Address, Cells
+//   Sheets        Count, Item(Index), Add(Before, After, Count, Type) - every sheet, or (as
+//                 Worksheets) the worksheets only
+//   Worksheet     Name, Index, Cells, Range(Cell1, Cell2), Rows(RowIndex), Columns(ColumnIndex),
+//                 Select, Activate, Delete, ProtectContents, Protect, Unprotect
+//   Range         Value, Item(RowIndex, ColumnIndex), Row, Column, Count, Address, Cells, Locked,
+//                 Insert (whole rows or columns), AutoFit (whole columns)
 //
 // Objects are made fresh for every call that returns one; they refer to the workbook's model,
 // which lives while any of them or the application does. A workbook that has been closed (or
@@ -24,9 +27,12 @@
 namespace rtl::xlsx {
 
 // A workbook the application has open.
+struct ServerState;
+
 struct OpenWorkbook {
     std::unique_ptr<WorkbookDocument> Document;
     bool Closed = false;
+    std::weak_ptr<ServerState> Application;  // for its DisplayAlerts
 
     // The document; EOleError when the workbook has been closed.
     WorkbookDocument& Use() const;
@@ -108,6 +114,7 @@ public:
 
     Variant Count(const DispatchArgs& args);
     Variant Item(const DispatchArgs& args);
+    Variant Add(const DispatchArgs& args);
 
 protected:
     const DispatchTable& Members() const override;
@@ -129,7 +136,15 @@ public:
     Variant Index(const DispatchArgs& args);
     Variant Cells(const DispatchArgs& args);
     Variant Range(const DispatchArgs& args);
+    Variant Rows(const DispatchArgs& args);
+    Variant Columns(const DispatchArgs& args);
     Variant Select(const DispatchArgs& args);
+    Variant Delete(const DispatchArgs& args);
+    Variant ProtectContents(const DispatchArgs& args);
+    Variant Protect(const DispatchArgs& args);
+    Variant Unprotect(const DispatchArgs& args);
+
+    const std::shared_ptr<SheetEntry>& Sheet() const noexcept { return sheet_; }
 
 protected:
     const DispatchTable& Members() const override;
@@ -139,6 +154,8 @@ private:
     // The document, once it is known that the sheet is still in it.
     WorkbookDocument& Document() const;
     std::vector<CellArea> AreasOf(const Variant& cell, const char* parameter) const;
+    // The worksheet's cells, or EOleError for a sheet of another kind.
+    Worksheet& Cells() const;
 
     std::shared_ptr<OpenWorkbook> book_;
     std::shared_ptr<SheetEntry> sheet_;
@@ -160,6 +177,10 @@ public:
     Variant Count(const DispatchArgs& args);
     Variant Address(const DispatchArgs& args);
     Variant Cells(const DispatchArgs& args);
+    Variant GetLocked(const DispatchArgs& args);
+    void SetLocked(const DispatchArgs& args, const Variant& value);
+    Variant Insert(const DispatchArgs& args);
+    Variant AutoFit(const DispatchArgs& args);
 
     const std::shared_ptr<SheetEntry>& Sheet() const noexcept { return sheet_; }
     const std::vector<CellArea>& Areas() const noexcept { return areas_; }
@@ -173,6 +194,8 @@ private:
     // The cell at Item's arguments, relative to the first area's top left corner.
     CellAddress ItemCell(const DispatchArgs& args) const;
     Variant ItemRange(const CellAddress& cell) const;
+    // EOleError when the range has more cells than one call may touch.
+    void CheckSize(const WorkbookDocument& doc, const char* what) const;
 
     std::shared_ptr<OpenWorkbook> book_;
     std::shared_ptr<SheetEntry> sheet_;

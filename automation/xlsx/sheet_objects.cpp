@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "automation/xlsx/message_text.h"
+#include "automation/xlsx/server_log.h"
 #include "automation/xlsx/server_objects.h"
 #include "automation/xlsx/variant_text.h"
 #include "platform/exceptions.h"
@@ -43,8 +44,16 @@ const DispatchTable& WorksheetObject::Members() const {
                                            .Property(u"Index", &WorksheetObject::Index)
                                            .Property(u"Cells", &WorksheetObject::Cells)
                                            .Property(u"Range", &WorksheetObject::Range, nullptr, {u"Cell1", u"Cell2"})
+                                           .Property(u"Rows", &WorksheetObject::Rows, nullptr, {u"RowIndex"})
+                                           .Property(u"Columns", &WorksheetObject::Columns, nullptr, {u"ColumnIndex"})
                                            .Method(u"Select", &WorksheetObject::Select, {u"Replace"})
-                                           .Method(u"Activate", &WorksheetObject::Select);
+                                           .Method(u"Activate", &WorksheetObject::Select)
+                                           .Method(u"Delete", &WorksheetObject::Delete)
+                                           .Property(u"ProtectContents", &WorksheetObject::ProtectContents)
+                                           .Method(u"Protect", &WorksheetObject::Protect,
+                                                   {u"Password", u"DrawingObjects", u"Contents", u"Scenarios",
+                                                    u"UserInterfaceOnly"})
+                                           .Method(u"Unprotect", &WorksheetObject::Unprotect, {u"Password"});
     return table;
 }
 
@@ -102,8 +111,81 @@ Variant WorksheetObject::Range(const DispatchArgs& args) {
     return NewDispatch<RangeObject>(book_, sheet_, std::move(areas));
 }
 
+Worksheet& WorksheetObject::Cells() const {
+    WorkbookDocument& doc = Document();
+    if (!sheet_->Content) RaiseOleError("The " + doc.Where(*sheet_) + " is not a worksheet and has no cells");
+    return *sheet_->Content;
+}
+
+// Rows(5) is row 5 across the sheet; Rows without an index every row.
+Variant WorksheetObject::Rows(const DispatchArgs& args) {
+    Cells();
+    CellArea area = WholeSheet();
+    if (args.Has(0)) {
+        const std::int64_t row = args.Required(0).AsInteger();
+        if (row < 1 || row > kMaxRows)
+            RaiseOleError("Rows(" + std::to_string(row) + ") is outside the " + book_->Document->Where(*sheet_));
+        area.Top = area.Bottom = static_cast<std::int32_t>(row);
+    }
+    return NewDispatch<RangeObject>(book_, sheet_, std::vector<CellArea>{area});
+}
+
+// Columns(2) or Columns("B") is that column down the sheet; Columns without an index every one.
+Variant WorksheetObject::Columns(const DispatchArgs& args) {
+    Cells();
+    CellArea area = WholeSheet();
+    if (args.Has(0)) {
+        const Variant& index = args.Required(0);
+        const std::int64_t column = IsTextVariant(index) ? ColumnNumber(Utf8Of(index)) : index.AsInteger();
+        if (column < 1 || column > kMaxColumns)
+            RaiseOleError("Columns(" + Utf8Of(index) + ") is outside the " + book_->Document->Where(*sheet_));
+        area.Left = area.Right = static_cast<std::int32_t>(column);
+    }
+    return NewDispatch<RangeObject>(book_, sheet_, std::vector<CellArea>{area});
+}
+
 Variant WorksheetObject::Select(const DispatchArgs&) {
     Document().Activate(*sheet_);
+    return Variant();
+}
+
+// With DisplayAlerts on, the spreadsheet asks before it deletes a sheet that holds anything;
+// nobody can answer here, so such a sheet stays (as if the question had been cancelled) and
+// Delete returns false. With alerts off, or for an empty sheet, the sheet goes.
+Variant WorksheetObject::Delete(const DispatchArgs&) {
+    WorkbookDocument& doc = Document();
+    const auto application = book_->Application.lock();
+    if (application && application->DisplayAlerts) {
+        bool holdsData = !sheet_->Content;
+        if (sheet_->Content) sheet_->Content->ForEachCell([&](std::int32_t row, std::int32_t column) {
+            const CellContent content = sheet_->Content->Content(row, column);
+            holdsData = holdsData || content.HasValue || content.HasFormula;
+        });
+        if (holdsData) {
+            LogServerMessage("The " + doc.Where(*sheet_) +
+                             " was not deleted: DisplayAlerts is on, and nobody can confirm the deletion");
+            return Variant(false);
+        }
+    }
+    doc.DeleteSheet(*sheet_);
+    return Variant(true);
+}
+
+Variant WorksheetObject::ProtectContents(const DispatchArgs&) { return Variant(Cells().IsProtected()); }
+
+Variant WorksheetObject::Protect(const DispatchArgs& args) {
+    Cells();
+    if (args.Has(0) && !Utf8Of(args.Required(0)).empty())
+        RaiseOleError("Protect: this server protects sheets without a password only");
+    Document().ProtectSheet(*sheet_, true);
+    return Variant();
+}
+
+Variant WorksheetObject::Unprotect(const DispatchArgs& args) {
+    Cells();
+    if (args.Has(0) && !Utf8Of(args.Required(0)).empty())
+        RaiseOleError("Unprotect: this server protects sheets without a password only and cannot check one");
+    Document().ProtectSheet(*sheet_, false);
     return Variant();
 }
 
@@ -120,6 +202,9 @@ const DispatchTable& RangeObject::Members() const {
             .Property(u"Count", &RangeObject::Count)
             .Property(u"Address", &RangeObject::Address)
             .Property(u"Cells", &RangeObject::Cells)
+            .Property(u"Locked", &RangeObject::GetLocked, &RangeObject::SetLocked)
+            .Method(u"Insert", &RangeObject::Insert, {u"Shift", u"CopyOrigin"})
+            .Method(u"AutoFit", &RangeObject::AutoFit)
             .Default(u"_Default");
     return table;
 }
@@ -150,11 +235,15 @@ Variant RangeObject::GetValue(const DispatchArgs&) {
 
 // A single value goes to every cell; an array goes cell by cell (a one-dimensional array
 // across each row), and cells it does not reach get #N/A.
+void RangeObject::CheckSize(const WorkbookDocument& doc, const char* what) const {
+    if (CellCount(areas_) > kMaxRangeCells)
+        RaiseOleError("The range " + AreaName(areas_.front()) + " of the " + doc.Where(*sheet_) + " is too large to " +
+                      what + " at once");
+}
+
 void RangeObject::SetValue(const DispatchArgs&, const Variant& value) {
     WorkbookDocument& doc = Document();
-    if (CellCount(areas_) > kMaxRangeCells)
-        RaiseOleError("The range " + AreaName(areas_.front()) + " of the " + doc.Where(*sheet_) +
-                      " is too large to write at once");
+    CheckSize(doc, "write");
     const int dims = VarIsArray(value) ? VarArrayDimCount(value) : 0;
     if (dims > 2) RaiseOleError("An array of " + std::to_string(dims) + " dimensions cannot be written to a range");
     for (const CellArea& area : areas_) {
@@ -261,6 +350,45 @@ Variant RangeObject::Address(const DispatchArgs&) {
 Variant RangeObject::Cells(const DispatchArgs&) {
     Document();
     return NewDispatch<RangeObject>(book_, sheet_, areas_);
+}
+
+Variant RangeObject::GetLocked(const DispatchArgs&) {
+    const WorkbookDocument& doc = Document();
+    CheckSize(doc, "read");
+    return doc.CellsLocked(*sheet_, areas_);
+}
+
+void RangeObject::SetLocked(const DispatchArgs&, const Variant& value) {
+    WorkbookDocument& doc = Document();
+    CheckSize(doc, "write");
+    doc.SetCellsLocked(*sheet_, areas_, value.AsBoolean());
+}
+
+// Whole rows (Rows(5)) or whole columns (Columns(2)) are inserted before the range's first
+// row or column, as many as it has; the cells there and beyond move down or right.
+Variant RangeObject::Insert(const DispatchArgs&) {
+    WorkbookDocument& doc = Document();
+    const CellArea& area = areas_.front();
+    const bool wholeRows = area.Left == 1 && area.Right == kMaxColumns;
+    const bool wholeColumns = area.Top == 1 && area.Bottom == kMaxRows;
+    if (areas_.size() != 1 || wholeRows == wholeColumns)
+        RaiseOleError("Insert: only whole rows or whole columns can be inserted (" + AreaName(area) + " of the " +
+                      doc.Where(*sheet_) + ")");
+    Insertion insertion;
+    insertion.Along = wholeRows ? Axis::Rows : Axis::Columns;
+    insertion.At = wholeRows ? area.Top : area.Left;
+    insertion.Count = static_cast<std::int32_t>(wholeRows ? area.Rows() : area.Columns());
+    doc.InsertCells(*sheet_, insertion);
+    return Variant(true);
+}
+
+Variant RangeObject::AutoFit(const DispatchArgs&) {
+    WorkbookDocument& doc = Document();
+    const CellArea& area = areas_.front();
+    if (areas_.size() != 1 || area.Top != 1 || area.Bottom != kMaxRows)
+        RaiseOleError("AutoFit: only whole columns can be fitted (" + AreaName(area) + " of the " + doc.Where(*sheet_) + ")");
+    for (std::int32_t column = area.Left; column <= area.Right; ++column) doc.AutoFitColumn(*sheet_, column);
+    return Variant(true);
 }
 
 }  // namespace rtl::xlsx

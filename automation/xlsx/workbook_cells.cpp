@@ -229,7 +229,7 @@ void WorkbookDocument::WriteCell(SheetEntry& sheet, std::int32_t row, std::int32
     CheckWritable(sheet, ws, row, column, old);
     CellContent now = ContentFor(sheet, row, column, old, value);
     if (old.HasFormula) {
-        if (FormulaKind(old) == "shared" && !old.Formula.empty()) ExpandSharedFormula(ws, old, row, column);
+        if (FormulaKind(old) == "shared" && !old.Formula.empty()) ExpandSharedFormula(sheet, old, row, column);
         formulasChanged_ = true;
     }
     if (now.HasFormula) formulasChanged_ = true;
@@ -244,9 +244,7 @@ void WorkbookDocument::CheckWritable(const SheetEntry& sheet, const Worksheet& w
             RaiseOleError("Cell " + CellName(row, column) + " of " + Where(sheet) + " is part of the array formula " +
                           AreaName(area) + ", which cannot be changed one cell at a time");
     const std::int32_t style = old.Present ? old.Style : ws.InheritedStyle(row, column);
-    if (ws.IsProtected() && styles_.IsLocked(style))
-        RaiseOleError("Cell " + CellName(row, column) + " of " + Where(sheet) +
-                      " is locked and the sheet is protected");
+    if (ws.IsProtected() && styles_.IsLocked(style)) RaiseOleError(kProtectedCellMessage);
 }
 
 CellContent WorkbookDocument::ContentFor(const SheetEntry& sheet, std::int32_t row, std::int32_t column,
@@ -342,26 +340,46 @@ CellContent WorkbookDocument::ContentFor(const SheetEntry& sheet, std::int32_t r
     return now;
 }
 
-void WorkbookDocument::ExpandSharedFormula(Worksheet& ws, const CellContent& anchor, std::int32_t row,
+std::optional<std::vector<std::pair<CellAddress, CellContent>>> WorkbookDocument::SharedFormulaCells(
+    const Worksheet& ws, const SharedFormulaGroup& group) const {
+    std::vector<std::pair<CellAddress, CellContent>> cells;
+    bool readable = true;
+    ws.ForEachCellIn(group.Area, [&](std::int32_t r, std::int32_t c) {
+        CellContent content = ws.Content(r, c);
+        const bool anchor = r == group.Anchor.Row && c == group.Anchor.Column;
+        if (!content.HasFormula || FormulaKind(content) != "shared" || SharedFormulaIndex(content) != group.Index ||
+            (!anchor && !content.Formula.empty()))
+            return;
+        auto shifted = ShiftRelativeReferences(group.Formula, r - group.Anchor.Row, c - group.Anchor.Column);
+        if (!shifted) {
+            readable = false;
+            return;
+        }
+        content.Formula = std::move(*shifted);
+        content.FormulaAttributes.clear();
+        cells.emplace_back(CellAddress{r, c}, std::move(content));
+    });
+    if (!readable) return std::nullopt;
+    return cells;
+}
+
+void WorkbookDocument::ExpandSharedFormula(SheetEntry& sheet, const CellContent& anchor, std::int32_t row,
                                            std::int32_t column) {
+    Worksheet& ws = *sheet.Content;
     const std::int64_t index = SharedFormulaIndex(anchor);
     const SharedFormulaGroup* group = nullptr;
     for (const SharedFormulaGroup& g : ws.SharedFormulas())
         if (g.Index == index && g.Anchor.Row == row && g.Anchor.Column == column) group = &g;
     if (!group) return;
     // The other cells of the group take the formula as it reads in their place.
-    std::vector<std::pair<CellAddress, CellContent>> members;
-    ws.ForEachCellIn(group->Area, [&](std::int32_t r, std::int32_t c) {
-        if (r == row && c == column) return;
-        CellContent content = ws.Content(r, c);
-        if (!content.HasFormula || FormulaKind(content) != "shared" || SharedFormulaIndex(content) != index ||
-            !content.Formula.empty())
-            return;
-        content.Formula = ShiftRelativeReferences(group->Formula, r - row, c - column);
-        content.FormulaAttributes.clear();
-        members.emplace_back(CellAddress{r, c}, std::move(content));
-    });
-    for (auto& [address, content] : members) ws.SetContent(address.Row, address.Column, std::move(content));
+    auto cells = SharedFormulaCells(ws, *group);
+    if (!cells)
+        RaiseOleError("Cell " + CellName(row, column) + " of " + Where(sheet) +
+                      " holds a shared formula that cannot be read, so the cells that share it cannot keep it: " +
+                      group->Formula);
+    for (auto& [address, content] : *cells)
+        if (address.Row != row || address.Column != column) ws.SetContent(address.Row, address.Column, std::move(content));
+    ws.ForgetSharedFormula(index);
 }
 
 }  // namespace rtl::xlsx

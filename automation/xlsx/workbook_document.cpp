@@ -387,20 +387,29 @@ void WorkbookDocument::DropCalculationChain(std::map<std::string, std::string>& 
 }
 
 std::string WorkbookDocument::BuildPackage(std::map<std::string, std::string>& replaced) {
-    std::set<std::string> removed;
+    std::set<std::string> removed = removedParts_;
     for (const auto& sheet : sheets_)
-        if (sheet->Content && sheet->Content->Changed()) replaced[sheet->PartName] = sheet->Content->Write();
+        if (sheet->Content && (sheet->Content->Changed() || addedParts_.count(sheet->PartName)))
+            replaced[sheet->PartName] = sheet->Content->Write();
     if (styles_.Changed()) replaced[stylesPart_] = styles_.Write();
-    if (activeSheet_ != activeSheetAsRead_) {
+    if (activeSheet_ != activeSheetAsRead_ || sheetsChanged_) {
         pugi::xml_node view = ChildNamed(ChildNamed(RootElement(workbookXml_), "bookViews"), "workbookView");
         if (view) {
             const std::string tab = std::to_string(activeSheet_);
             (view.attribute("activeTab") ? view.attribute("activeTab") : view.append_attribute("activeTab"))
                 .set_value(tab.c_str());
+            // The first tab shown must be a sheet that is still there.
+            if (pugi::xml_attribute first = view.attribute("firstSheet");
+                first && first.as_llong(0) >= static_cast<long long>(sheets_.size()))
+                first.set_value("0");
             workbookChanged_ = true;
         }
     }
     if (workbookChanged_) replaced[workbookPart_] = WriteXmlPart(workbookXml_);
+    if (partListsChanged_) {
+        replaced[workbookRelsPart_] = WriteXmlPart(workbookRels_);
+        replaced[*package_->Find("[Content_Types].xml")] = WriteXmlPart(contentTypes_);
+    }
     if (formulasChanged_ && !calcChainPart_.empty()) DropCalculationChain(replaced, removed);
     try {
         return package_->Rewrite(replaced, removed);
@@ -449,7 +458,9 @@ void WorkbookDocument::AfterSave(std::string bytes, std::map<std::string, std::s
             sheet->Content = std::make_unique<Worksheet>(std::move(written->second));
     }
     styles_.MarkSaved();
-    workbookChanged_ = false;
+    workbookChanged_ = sheetsChanged_ = partListsChanged_ = false;
+    addedParts_.clear();
+    removedParts_.clear();
     if (formulasChanged_) calcChainPart_.clear();
     formulasChanged_ = false;
     activeSheetAsRead_ = activeSheet_;

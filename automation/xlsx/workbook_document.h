@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -79,6 +80,29 @@ public:
     // "sheet "Data" of "/path/book.xlsx"", for messages.
     std::string Where(const SheetEntry& sheet) const;
 
+    // ---- Structure (workbook_structure.cpp) ----
+    // Inserts empty rows or columns into a worksheet: its cells move, and every formula of the
+    // workbook, the defined names and the areas the sheet names follow. A formula that cannot
+    // be read stays as it was and is logged.
+    void InsertCells(SheetEntry& sheet, const Insertion& insertion);
+    // A new, empty worksheet with a fresh name "SheetN" at `position` (from 0), made active.
+    std::shared_ptr<SheetEntry> AddSheet(std::size_t position);
+    // Deletes a sheet; references to it become #REF! references. EOleError for the last
+    // visible sheet.
+    void DeleteSheet(SheetEntry& sheet);
+
+    // ---- Locking, protection, column widths (workbook_formats.cpp) ----
+    // Whether the cells' formats lock them: true, false, or Null when they differ.
+    Variant CellsLocked(const SheetEntry& sheet, const std::vector<CellArea>& areas) const;
+    // Gives each cell a format that is its own with the locking changed (another cell sharing
+    // its format keeps it). EOleError on a protected sheet.
+    void SetCellsLocked(SheetEntry& sheet, const std::vector<CellArea>& areas, bool locked);
+    // Protects the sheet's cells, objects and scenarios without a password, or takes the
+    // protection off (EOleError when it has a password).
+    void ProtectSheet(SheetEntry& sheet, bool on);
+    // Fits the column's width to the widest text it displays, in the workbook's default font.
+    void AutoFitColumn(SheetEntry& sheet, std::int32_t column);
+
     // ---- Saving ----
     bool Changed() const noexcept;
     // The complete new package with every change written in.
@@ -102,7 +126,23 @@ private:
                        const CellContent& old) const;
     CellContent ContentFor(const SheetEntry& sheet, std::int32_t row, std::int32_t column, const CellContent& old,
                            const Variant& value);
-    void ExpandSharedFormula(Worksheet& ws, const CellContent& anchor, std::int32_t row, std::int32_t column);
+    void ExpandSharedFormula(SheetEntry& sheet, const CellContent& anchor, std::int32_t row, std::int32_t column);
+    // The cells of a shared formula, each with the formula as it reads in its place and no
+    // longer marked shared; nothing when the formula cannot be read.
+    std::optional<std::vector<std::pair<CellAddress, CellContent>>> SharedFormulaCells(
+        const Worksheet& ws, const SharedFormulaGroup& group) const;
+
+    // A rewrite of formula text written on the sheet named `host`; nothing when unreadable.
+    using FormulaRewrite = std::function<std::optional<std::string>(std::string_view formula, const std::string& host)>;
+    void RewriteCellFormulas(SheetEntry& sheet, const FormulaRewrite& rewrite, const Insertion* moving);
+    void RewriteSharedFormula(SheetEntry& sheet, const SharedFormulaGroup& group, const FormulaRewrite& rewrite,
+                              const Insertion* moving, std::vector<std::pair<CellAddress, CellContent>>& edits);
+    void RewriteFrameFormulas(SheetEntry& sheet, const FormulaRewrite& rewrite);
+    void RewriteDefinedNames(const FormulaRewrite& rewrite);
+    void LogUnreadable(std::string_view formula, const std::string& where) const;
+    void CheckInsertion(const SheetEntry& sheet, const Insertion& insertion) const;
+    std::string NewSheetName();
+    void RemoveSheetParts(const SheetEntry& sheet);
     std::optional<CellArea> AreaOnSheet(const SheetEntry& sheet, std::string_view reference, bool& otherSheet) const;
     void MarkFullCalculation();
     std::string BuildPackage(std::map<std::string, std::string>& replaced);
@@ -132,6 +172,11 @@ private:
     std::vector<DefinedName> names_;
     std::vector<std::shared_ptr<SheetEntry>> sheets_;
     std::size_t activeSheet_ = 0, activeSheetAsRead_ = 0;
+
+    std::set<std::string> addedParts_, removedParts_;  // since the last save
+    std::int64_t sheetNumber_ = 0;                    // the N of the last "SheetN" given out
+    bool sheetsChanged_ = false;                      // sheets added or deleted
+    bool partListsChanged_ = false;                   // relationships and content types
 
     bool fullCalculationMarked_ = false;  // calcPr fullCalcOnLoad set in the tree
     bool workbookChanged_ = false;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <limits>
 
+#include "automation/xlsx/formula_references.h"
 #include "automation/xlsx/xml_scanner.h"
 
 namespace rtl::xlsx {
@@ -17,6 +18,21 @@ std::int32_t ToInt(std::string_view text, std::int32_t fallback) {
     std::int32_t value = fallback;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size() ? value : fallback;
+}
+
+// Where the start tag of an element's markup ends (its '>'), quoted values passed over.
+std::size_t StartTagEnd(std::string_view markup) {
+    char quote = 0;
+    for (std::size_t i = 0; i < markup.size(); ++i) {
+        if (quote) {
+            if (markup[i] == quote) quote = 0;
+        } else if (markup[i] == '"' || markup[i] == '\'') {
+            quote = markup[i];
+        } else if (markup[i] == '>') {
+            return i;
+        }
+    }
+    return markup.size();
 }
 
 // Where the element name of a tag's markup ends.
@@ -182,7 +198,10 @@ void Worksheet::ReadRow(XmlScanner& scan, std::uint32_t& previousRow) {
                 const XmlToken inner = scan.Next();
                 if (inner == XmlToken::EndTag && scan.Depth() == cellDepth - 1) break;
                 if (inner != XmlToken::StartTag) continue;
-                if (scan.LocalName() == "f") NoteFormula(scan, number, column);
+                if (scan.LocalName() == "f") {
+                    cell.HasFormula = true;
+                    NoteFormula(scan, number, column);
+                }
                 else if (!scan.IsEmptyElement()) scan.SkipElement();
             }
         }
@@ -248,6 +267,49 @@ void Worksheet::ForEachCellIn(const CellArea& area, const std::function<void(std
                 visit(static_cast<std::int32_t>(r->first), static_cast<std::int32_t>(cell.Column));
 }
 
+void Worksheet::ForEachFormulaCell(const std::function<void(std::int32_t, std::int32_t)>& visit) const {
+    for (const auto& [number, row] : store_.AllRows())
+        for (const StoredCell& cell : row.Cells)
+            if (cell.Edit ? store_.EditOf(cell).HasFormula : cell.HasFormula)
+                visit(static_cast<std::int32_t>(number), static_cast<std::int32_t>(cell.Column));
+}
+
+bool Worksheet::HasContentAtEdge(Axis along) const {
+    const CellArea edge = along == Axis::Rows ? CellArea{kMaxRows, 1, kMaxRows, kMaxColumns}
+                                              : CellArea{1, kMaxColumns, kMaxRows, kMaxColumns};
+    bool found = false;
+    ForEachCellIn(edge, [&](std::int32_t row, std::int32_t column) {
+        const CellContent content = Content(row, column);
+        found = found || content.HasValue || content.HasFormula;
+    });
+    return found;
+}
+
+void Worksheet::InsertCells(const Insertion& insertion) {
+    store_.Insert(insertion);
+    for (SharedFormulaGroup& group : sharedFormulas_) {
+        CellArea anchor{group.Anchor.Row, group.Anchor.Column, group.Anchor.Row, group.Anchor.Column};
+        if (const auto moved = AreaAfterInsertion(anchor, insertion)) group.Anchor = {moved->Top, moved->Left};
+        if (const auto moved = AreaAfterInsertion(group.Area, insertion)) group.Area = *moved;
+    }
+    for (CellArea& area : lockedFormulaAreas_)
+        if (const auto moved = AreaAfterInsertion(area, insertion)) area = *moved;
+    if (insertion.Along == Axis::Columns) {
+        for (ColumnFormat& f : columnFormats_) {
+            CellArea columns{1, f.First, 1, f.Last};
+            if (const auto moved = AreaAfterInsertion(columns, insertion)) {
+                f.First = moved->Left;
+                f.Last = moved->Right;
+            }
+        }
+    }
+    cellsChanged_ = true;
+}
+
+void Worksheet::ForgetSharedFormula(std::int64_t index) {
+    std::erase_if(sharedFormulas_, [index](const SharedFormulaGroup& g) { return g.Index == index; });
+}
+
 std::int32_t Worksheet::InheritedStyle(std::int32_t row, std::int32_t column) const {
     const auto found = store_.AllRows().find(static_cast<std::uint32_t>(row));
     if (found != store_.AllRows().end() && found->second.Loaded()) {
@@ -287,21 +349,26 @@ std::optional<CellArea> Worksheet::UsedArea() const {
 
 // ---- Writing ----
 
+std::optional<std::string> Worksheet::GrownDimension(std::string_view written) const {
+    // The dimension grows to take in new cells; it never shrinks (it may cover merged cells
+    // and formats that have no cell).
+    std::optional<CellArea> used = UsedArea();
+    CellArea declared;
+    if (used && ParseArea(written, declared)) {
+        used->Top = std::min(used->Top, declared.Top);
+        used->Left = std::min(used->Left, declared.Left);
+        used->Bottom = std::max(used->Bottom, declared.Bottom);
+        used->Right = std::max(used->Right, declared.Right);
+    }
+    if (!used || written == AreaName(*used)) return std::nullopt;
+    return AreaName(*used);
+}
+
 std::vector<Worksheet::Splice> Worksheet::HeadSplices() const {
     std::vector<Splice> splices;
     if (cellsChanged_ && dimension_) {
-        // The dimension grows to take in new cells; it never shrinks (it may cover merged
-        // cells and formats that have no cell).
         const std::string_view written = std::string_view(xml_).substr(dimension_->Offset, dimension_->Length);
-        std::optional<CellArea> used = UsedArea();
-        CellArea declared;
-        if (used && ParseArea(written, declared)) {
-            used->Top = std::min(used->Top, declared.Top);
-            used->Left = std::min(used->Left, declared.Left);
-            used->Bottom = std::max(used->Bottom, declared.Bottom);
-            used->Right = std::max(used->Right, declared.Right);
-        }
-        if (used && written != AreaName(*used)) splices.push_back({dimension_->Offset, dimension_->Length, AreaName(*used)});
+        if (const auto grown = GrownDimension(written)) splices.push_back({dimension_->Offset, dimension_->Length, *grown});
     }
     if (selected_ != selectedAsRead_) {
         if (tabSelected_) splices.push_back({tabSelected_->Offset, tabSelected_->Length, selected_ ? "1" : "0"});
@@ -335,9 +402,29 @@ void Worksheet::AppendWithReference(std::string& out, std::string_view markup, s
     out.append(markup.substr(nameEnd));
 }
 
-void Worksheet::AppendLoadedCell(std::string& out, std::uint32_t row, const StoredCell& cell) const {
+void Worksheet::AppendWithNewReference(std::string& out, std::string_view markup, std::string_view reference) const {
+    const std::size_t nameEnd = TagNameEnd(markup);
+    const std::size_t tagEnd = StartTagEnd(markup);
+    const bool selfClosing = tagEnd > 0 && tagEnd < markup.size() && markup[tagEnd - 1] == '/';
+    const std::size_t attributesEnd = selfClosing ? tagEnd - 1 : tagEnd;
+    out.append(markup.substr(0, nameEnd));
+    out += " r=\"";
+    out += reference;
+    out += '"';
+    XmlAttributeReader attributes(markup.substr(nameEnd, attributesEnd - nameEnd), nameEnd);
+    XmlAttribute a;
+    while (attributes.Next(a)) {
+        if (a.Name == "r" || a.Name == "spans") continue;
+        out += ' ';
+        out.append(markup.substr(a.Begin, a.End - a.Begin));
+    }
+    out.append(markup.substr(attributesEnd));
+}
+
+void Worksheet::AppendLoadedCell(std::string& out, std::uint32_t row, const StoredCell& cell, bool moved) const {
     const std::string_view markup = std::string_view(xml_).substr(cell.Offset, cell.Length);
-    if (cell.ImplicitReference) AppendWithReference(out, markup, "r", CellName(static_cast<std::int32_t>(row), cell.Column));
+    if (moved) AppendWithNewReference(out, markup, CellName(static_cast<std::int32_t>(row), cell.Column));
+    else if (cell.ImplicitReference) AppendWithReference(out, markup, "r", CellName(static_cast<std::int32_t>(row), cell.Column));
     else out.append(markup);
 }
 
@@ -351,23 +438,21 @@ void Worksheet::AppendRow(std::string& out, std::uint32_t number, const StoredRo
     }
     const std::size_t mark = out.size();
     const bool selfClosing = row.Loaded() && row.ContentBegin == row.Offset + row.Length;
-    if (row.Loaded() && !row.CellAdded && !row.ImplicitNumber) {
+    if (row.Loaded() && !row.CellAdded && !row.ImplicitNumber && !row.Moved) {
         out.append(xml.substr(row.Offset, row.ContentBegin - row.Offset));
     } else if (row.Loaded()) {
-        // The row's own start tag, without the span of columns (which may no longer hold).
-        const std::string_view tag = xml.substr(row.Offset, row.ContentBegin - row.Offset);
-        const std::size_t nameEnd = TagNameEnd(tag);
-        const std::size_t attributesEnd = selfClosing ? tag.size() - 2 : tag.size() - 1;
-        out.append(tag.substr(0, nameEnd));
-        if (row.ImplicitNumber) out += " r=\"" + std::to_string(number) + "\"";
-        XmlAttributeReader attributes(tag.substr(nameEnd, attributesEnd - nameEnd), row.Offset + nameEnd);
-        XmlAttribute a;
-        while (attributes.Next(a)) {
-            if (a.Name == "spans") continue;
-            out += ' ';
-            out.append(xml.substr(a.Begin, a.End - a.Begin));
+        // The row's own start tag with its number, without the span of columns (which may no
+        // longer hold); an empty row stays empty.
+        std::string_view tag = xml.substr(row.Offset, row.ContentBegin - row.Offset);
+        if (selfClosing) {
+            AppendWithNewReference(out, tag, std::to_string(number));
+            if (row.Cells.empty()) return;
+            out.resize(out.size() - 2);
+            while (out.back() == ' ') out.pop_back();
+            out += '>';
+        } else {
+            AppendWithNewReference(out, tag, std::to_string(number));
         }
-        out += '>';
     } else {
         out += '<' + prefix_ + "row r=\"" + std::to_string(number) + "\">";
     }
@@ -381,7 +466,7 @@ void Worksheet::AppendRow(std::string& out, std::uint32_t number, const StoredRo
         if (cell.Edit)
             AppendCellMarkup(out, prefix_, CellName(static_cast<std::int32_t>(number), cell.Column), store_.EditOf(cell));
         else
-            AppendLoadedCell(out, number, cell);
+            AppendLoadedCell(out, number, cell, row.Moved);
     }
     if (row.Loaded() && !selfClosing) {
         out.append(xml_, previous, row.ContentEnd - previous);
@@ -395,39 +480,87 @@ void Worksheet::AppendRow(std::string& out, std::uint32_t number, const StoredRo
     out += "</" + prefix_ + "row>";
 }
 
-std::string Worksheet::Write() const {
-    const std::vector<Splice> splices = HeadSplices();
-    std::string out;
-    out.reserve(xml_.size() + xml_.size() / 16 + 256);
-    AppendWithSplices(out, 0, sheetDataBegin_, splices);
+void Worksheet::AppendSheetData(std::string& out) const {
     if (sheetDataEmpty_) {
         std::string rows;
         for (const auto& [number, row] : store_.AllRows()) AppendRow(rows, number, row);
         std::string_view tag = std::string_view(xml_).substr(sheetDataBegin_, sheetDataTagEnd_ - sheetDataBegin_);
         if (rows.empty()) {
             out.append(tag);
-        } else {
-            tag.remove_suffix(2);  // "/>"
-            while (!tag.empty() && (tag.back() == ' ' || tag.back() == '\t' || tag.back() == '\n' || tag.back() == '\r'))
-                tag.remove_suffix(1);
-            out.append(tag);
-            out += '>';
-            out += rows;
-            out += "</" + prefix_ + "sheetData>";
+            return;
         }
-    } else {
-        out.append(xml_, sheetDataBegin_, sheetDataTagEnd_ - sheetDataBegin_);
-        std::size_t previous = sheetDataTagEnd_;
-        for (const auto& [number, row] : store_.AllRows()) {
-            if (row.Loaded()) {
-                out.append(xml_, previous, row.Offset - previous);
-                previous = row.Offset + row.Length;
-            }
-            AppendRow(out, number, row);
-        }
-        out.append(xml_, previous, sheetDataEnd_ - previous);
+        tag.remove_suffix(2);  // "/>"
+        while (!tag.empty() && (tag.back() == ' ' || tag.back() == '\t' || tag.back() == '\n' || tag.back() == '\r'))
+            tag.remove_suffix(1);
+        out.append(tag);
+        out += '>';
+        out += rows;
+        out += "</" + prefix_ + "sheetData>";
+        return;
     }
+    out.append(xml_, sheetDataBegin_, sheetDataTagEnd_ - sheetDataBegin_);
+    std::size_t previous = sheetDataTagEnd_;
+    for (const auto& [number, row] : store_.AllRows()) {
+        if (row.Loaded()) {
+            out.append(xml_, previous, row.Offset - previous);
+            previous = row.Offset + row.Length;
+        }
+        AppendRow(out, number, row);
+    }
+    out.append(xml_, previous, sheetDataEnd_ - previous);
+}
+
+std::string Worksheet::Write() const {
+    if (frame_) return WriteFrame();
+    const std::vector<Splice> splices = HeadSplices();
+    std::string out;
+    out.reserve(xml_.size() + xml_.size() / 16 + 256);
+    AppendWithSplices(out, 0, sheetDataBegin_, splices);
+    AppendSheetData(out);
     AppendWithSplices(out, sheetDataEnd_, xml_.size(), splices);
+    return out;
+}
+
+// ---- The frame ----
+
+std::unique_ptr<pugi::xml_document> Worksheet::CopyFrame() const {
+    auto frame = std::make_unique<pugi::xml_document>();
+    if (frame_) {
+        frame->reset(*frame_);
+        return frame;
+    }
+    // The rows stand apart: an empty <sheetData/> holds their place in the tree.
+    const std::string text = xml_.substr(0, sheetDataBegin_) + "<" + prefix_ + "sheetData/>" + xml_.substr(sheetDataEnd_);
+    ParseXmlPart(*frame, text);
+    return frame;
+}
+
+pugi::xml_node Worksheet::Frame() {
+    if (!frame_) frame_ = CopyFrame();
+    return RootElement(*frame_);
+}
+
+std::string Worksheet::WriteFrame() const {
+    pugi::xml_document copy;
+    copy.reset(*frame_);
+    const pugi::xml_node root = RootElement(copy);
+    if (cellsChanged_) {
+        pugi::xml_attribute ref = ChildNamed(root, "dimension").attribute("ref");
+        if (const auto grown = ref ? GrownDimension(ref.value()) : std::nullopt) ref.set_value(grown->c_str());
+    }
+    if (selected_ != selectedAsRead_) {
+        pugi::xml_node view = ChildNamed(ChildNamed(root, "sheetViews"), "sheetView");
+        pugi::xml_attribute mark = view.attribute("tabSelected");
+        if (view && !mark) mark = view.append_attribute("tabSelected");
+        if (mark) mark.set_value(selected_ ? "1" : "0");
+    }
+    const std::string text = WriteXmlPart(copy);
+    const std::size_t place = text.find("<" + prefix_ + "sheetData");
+    const std::size_t placeEnd = text.find("/>", place);
+    std::string out = text.substr(0, place);
+    out.reserve(xml_.size() + xml_.size() / 16 + text.size());
+    AppendSheetData(out);
+    out.append(text, placeEnd + 2);
     return out;
 }
 

@@ -4,10 +4,15 @@
 // dimension, the first sheet view, column and row formats, protection, shared and array
 // formulas). Writing the part back copies every untouched row, cell and the markup around
 // <sheetData> as it stands and emits new markup only for cells that were written.
+//
+// Edits of the sheet's structure (protection, column widths, references moved by an
+// insertion) work on the markup around <sheetData> as a tree, the frame, built on first use;
+// once it exists, writing serializes it around the rows instead of copying that markup.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +21,7 @@
 #include "automation/xlsx/cell_content.h"
 #include "automation/xlsx/cell_reference.h"
 #include "automation/xlsx/cell_store.h"
+#include "automation/xlsx/xml_document.h"
 
 namespace rtl::xlsx {
 
@@ -43,9 +49,21 @@ public:
     // Every cell the sheet has inside `area`, in row and column order.
     void ForEachCellIn(const CellArea& area, const std::function<void(std::int32_t row, std::int32_t column)>& visit) const;
 
+    // Every cell with a formula, in row and column order.
+    void ForEachFormulaCell(const std::function<void(std::int32_t row, std::int32_t column)>& visit) const;
+    // Whether the sheet's last row (column) has a cell that is not empty: an insertion would
+    // push it off the sheet.
+    bool HasContentAtEdge(Axis along) const;
+    // Moves the cells, the shared and array formula areas and the column formats for an
+    // insertion (the frame's references are the caller's).
+    void InsertCells(const Insertion& insertion);
+    // The shared formula `index` has been written out cell by cell.
+    void ForgetSharedFormula(std::int64_t index);
+
     // The format a new cell takes: its row's when the row has one, else its column's, else -1.
     std::int32_t InheritedStyle(std::int32_t row, std::int32_t column) const;
     bool IsProtected() const noexcept { return protected_; }
+    void SetProtected(bool on) noexcept { protected_ = on; }
     const std::vector<SharedFormulaGroup>& SharedFormulas() const noexcept { return sharedFormulas_; }
     // Areas of array formulas and data tables, whose cells cannot be written one by one.
     const std::vector<CellArea>& LockedFormulaAreas() const noexcept { return lockedFormulaAreas_; }
@@ -55,10 +73,17 @@ public:
     void SetSelected(bool selected) noexcept { selected_ = selected; }
 
     // Whether the part must be written back, and its new text.
-    bool Changed() const noexcept { return cellsChanged_ || selected_ != selectedAsRead_; }
+    bool Changed() const noexcept { return cellsChanged_ || frame_ || selected_ != selectedAsRead_; }
     std::string Write() const;
 
     const std::string& Xml() const noexcept { return xml_; }
+
+    // The frame's root element (<worksheet>), built on first use and written from then on.
+    pugi::xml_node Frame();
+    // A copy of the frame (as it is, or as the markup stands), to try edits on; SetFrame
+    // keeps it when they are wanted.
+    std::unique_ptr<pugi::xml_document> CopyFrame() const;
+    void SetFrame(std::unique_ptr<pugi::xml_document> frame) { frame_ = std::move(frame); }
 
 private:
     // A piece of the part outside <sheetData> that writing replaces.
@@ -83,12 +108,18 @@ private:
     void NoteColumns(XmlScanner& scan);
 
     std::optional<CellArea> UsedArea() const;
+    // The dimension grown to take in new cells; nothing when `written` stays.
+    std::optional<std::string> GrownDimension(std::string_view written) const;
     std::vector<Splice> HeadSplices() const;
+    std::string WriteFrame() const;
+    void AppendSheetData(std::string& out) const;
+    void AppendRowStartTag(std::string& out, std::uint32_t number, const StoredRow& row) const;
     void AppendWithSplices(std::string& out, std::size_t from, std::size_t to, const std::vector<Splice>& splices) const;
     void AppendRow(std::string& out, std::uint32_t number, const StoredRow& row) const;
-    void AppendLoadedCell(std::string& out, std::uint32_t row, const StoredCell& cell) const;
+    void AppendLoadedCell(std::string& out, std::uint32_t row, const StoredCell& cell, bool moved) const;
     void AppendWithReference(std::string& out, std::string_view markup, std::string_view name,
                              std::string_view reference) const;
+    void AppendWithNewReference(std::string& out, std::string_view markup, std::string_view reference) const;
 
     std::string xml_;
     CellStore store_;
@@ -104,6 +135,7 @@ private:
     std::vector<ColumnFormat> columnFormats_;
     std::vector<SharedFormulaGroup> sharedFormulas_;
     std::vector<CellArea> lockedFormulaAreas_;
+    std::unique_ptr<pugi::xml_document> frame_;
 };
 
 }  // namespace rtl::xlsx

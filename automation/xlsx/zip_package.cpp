@@ -1,6 +1,8 @@
 // Reading and rewriting workbook packages with libzip (see zip_package.h).
 #include "automation/xlsx/zip_package.h"
 
+#include <algorithm>
+
 #include <zip.h>
 
 #include <memory>
@@ -152,6 +154,19 @@ std::string ZipPackage::Rewrite(const std::map<std::string, std::string>& replac
         if (content != replaced.end() && zip_set_file_compression(out.get(), at, ZIP_CM_DEFLATE, kCompressionLevel) < 0)
             throw failed("cannot compress " + name);
         if (stat.valid & ZIP_STAT_MTIME) zip_file_set_mtime(out.get(), at, stat.mtime, 0);
+    }
+    // Parts the package did not have go at the end.
+    for (const auto& [name, content] : replaced) {
+        if (std::find(names_.begin(), names_.end(), name) != names_.end()) continue;
+        zip_source_t* source = zip_source_buffer(out.get(), content.data(), content.size(), 0);
+        if (!source) throw failed("cannot add " + name);
+        const zip_int64_t added = zip_file_add(out.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8);
+        if (added < 0) {
+            zip_source_free(source);
+            throw failed("cannot add " + name);
+        }
+        if (zip_set_file_compression(out.get(), static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE, kCompressionLevel) < 0)
+            throw failed("cannot compress " + name);
     }
     if (zip_close(out.get()) < 0) throw failed("cannot write the package");
     out.release();

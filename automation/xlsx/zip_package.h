@@ -40,7 +40,8 @@ public:
     std::string Read(std::string_view name, std::size_t limit) const;
 
     // A new package with the entries in the same order: those in `replaced` with the new
-    // content (compressed), those in `removed` left out, all others copied as stored.
+    // content (compressed), those in `removed` left out, all others copied as stored; entries
+    // of `replaced` the package does not have are added at the end.
     std::string Rewrite(const std::map<std::string, std::string>& replaced, const std::set<std::string>& removed) const;
 
 private:

@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 
+#include "automation/xlsx/message_text.h"
 #include "tests/automation/workbook_fixtures.h"
 
 namespace rtl::testing_support {
@@ -194,9 +195,9 @@ patch("guarded.xlsx", {"xl/worksheets/sheet2.xml": lambda x:
     const Variant book = OpenWorkbook(app_, file);
     const Variant locked = WorksheetOf(book, 1);
     EXPECT_EQ(AutomationError([&] { WriteCell(locked, 1, 1, Variant(5)); }),
-              "Cell A1 of sheet \"Locked\" of \"" + file + "\" is locked and the sheet is protected");
+              xlsx::kProtectedCellMessage);
     EXPECT_EQ(AutomationError([&] { WriteCell(locked, 3, 3, Variant(5)); }),
-              "Cell C3 of sheet \"Locked\" of \"" + file + "\" is locked and the sheet is protected");
+              xlsx::kProtectedCellMessage);
     WriteCell(locked, 1, 2, Variant(5));  // an unlocked cell
     const Variant array = WorksheetOf(book, 2);
     EXPECT_EQ(AutomationError([&] { WriteCell(array, 2, 1, Variant(5)); }),

@@ -102,6 +102,128 @@ def set_cell(xml, ref, markup):
 def parts(name):
     with zipfile.ZipFile(path(name)) as z:
         return {info.filename: z.read(info.filename) for info in z.infolist()}
+
+# A schema-level check of a saved package: every XML part well-formed, every part typed and
+# every relationship target present, and the children of workbook, worksheets, styles and
+# cell formats in the order the file format fixes, with the counts and numbering readers
+# rely on. Prints the problems, or "package ok".
+import xml.etree.ElementTree as ET
+ORDER = {
+    "worksheet": "sheetPr dimension sheetViews sheetFormatPr cols sheetData sheetCalcPr sheetProtection "
+                 "protectedRanges scenarios autoFilter sortState dataConsolidate customSheetViews mergeCells "
+                 "phoneticPr conditionalFormatting dataValidations hyperlinks printOptions pageMargins pageSetup "
+                 "headerFooter rowBreaks colBreaks customProperties cellWatches ignoredErrors smartTags drawing "
+                 "legacyDrawing legacyDrawingHF drawingHF picture oleObjects controls webPublishItems tableParts extLst",
+    "workbook": "fileVersion fileSharing workbookPr workbookProtection bookViews sheets functionGroups "
+                "externalReferences definedNames calcPr oleSize customWorkbookViews pivotCaches smartTagPr "
+                "smartTagTypes webPublishing fileRecoveryPr webPublishObjects extLst",
+    "styleSheet": "numFmts fonts fills borders cellStyleXfs cellXfs cellStyles dxfs tableStyles colors extLst",
+    "xf": "alignment protection extLst",
+}
+def local(tag):
+    return tag.split("}")[-1]
+def check_order(element, where, problems):
+    order = ORDER[local(element.tag)].split()
+    last = -1
+    for child in element:
+        name = local(child.tag)
+        if name not in order:
+            problems.append("%s: unknown child %s" % (where, name))
+            continue
+        rank = order.index(name)
+        if rank < last or (rank == last and name not in ("conditionalFormatting", "xf")):
+            problems.append("%s: %s out of order" % (where, name))
+        last = max(last, rank)
+def cell_number(ref):
+    letters = re.match(r"[A-Z]+", ref).group(0)
+    column = 0
+    for c in letters:
+        column = column * 26 + ord(c) - 64
+    return int(ref[len(letters):]), column
+def check_package(name):
+    problems = []
+    with zipfile.ZipFile(path(name)) as z:
+        names = z.namelist()
+        trees = {}
+        for n in names:
+            if n.endswith(".xml") or n.endswith(".rels"):
+                try:
+                    trees[n] = ET.fromstring(z.read(n))
+                except ET.ParseError as e:
+                    problems.append("%s is not well-formed: %s" % (n, e))
+        types = trees["[Content_Types].xml"]
+        overrides = {e.get("PartName").lstrip("/").lower(): e.get("ContentType") for e in types if local(e.tag) == "Override"}
+        defaults = {e.get("Extension").lower() for e in types if local(e.tag) == "Default"}
+        lowered = {n.lower() for n in names}
+        for n in names:
+            if not n.endswith("/") and n.lower() not in overrides and n.rsplit(".", 1)[-1].lower() not in defaults:
+                problems.append("%s has no content type" % n)
+        for part in overrides:
+            if part not in lowered:
+                problems.append("content type for missing part %s" % part)
+        for n, tree in trees.items():
+            if not n.endswith(".rels"):
+                continue
+            source_folder = os.path.dirname(n.replace("_rels/", "")[:-5])
+            for rel in tree:
+                if rel.get("TargetMode") == "External":
+                    continue
+                target = rel.get("Target")
+                full = target.lstrip("/") if target.startswith("/") else os.path.normpath(os.path.join(source_folder, target))
+                if full.lower() not in lowered:
+                    problems.append("%s: target %s missing" % (n, full))
+        workbook = trees["xl/workbook.xml"]
+        check_order(workbook, "workbook", problems)
+        sheets = [e for e in workbook.iter() if local(e.tag) == "sheet"]
+        if len({s.get("name").lower() for s in sheets}) != len(sheets): problems.append("sheet names repeat")
+        if len({s.get("sheetId") for s in sheets}) != len(sheets): problems.append("sheet ids repeat")
+        for d in workbook.iter():
+            if local(d.tag) == "definedName" and d.get("localSheetId") is not None and int(d.get("localSheetId")) >= len(sheets):
+                problems.append("defined name %s names sheet %s" % (d.get("name"), d.get("localSheetId")))
+            if local(d.tag) == "workbookView" and int(d.get("activeTab", "0")) >= len(sheets):
+                problems.append("active tab %s" % d.get("activeTab"))
+        styles = trees.get("xl/styles.xml")
+        xf_count = 0
+        if styles is not None:
+            check_order(styles, "styles", problems)
+            for group in styles:
+                if local(group.tag) in ("cellXfs", "cellStyleXfs"):
+                    xfs = list(group)
+                    if group.get("count") is not None and int(group.get("count")) != len(xfs):
+                        problems.append("%s count %s for %d" % (local(group.tag), group.get("count"), len(xfs)))
+                    for xf in xfs:
+                        check_order(xf, "xf", problems)
+                    if local(group.tag) == "cellXfs":
+                        xf_count = len(xfs)
+        for n, tree in trees.items():
+            if local(tree.tag) != "worksheet":
+                continue
+            check_order(tree, n, problems)
+            last_row = 0
+            for row in tree.iter():
+                if local(row.tag) != "row":
+                    continue
+                r = int(row.get("r"))
+                if r <= last_row: problems.append("%s: row %d after %d" % (n, r, last_row))
+                last_row = r
+                last_column = 0
+                for c in row:
+                    cr, cc = cell_number(c.get("r"))
+                    if cr != r or cc <= last_column: problems.append("%s: cell %s in row %d" % (n, c.get("r"), r))
+                    last_column = cc
+                    if styles is not None and int(c.get("s", "0")) >= xf_count: problems.append("%s: cell %s style %s" % (n, c.get("r"), c.get("s")))
+            for group, item in (("mergeCells", "mergeCell"), ("dataValidations", "dataValidation")):
+                for g in tree:
+                    if local(g.tag) == group and g.get("count") is not None and int(g.get("count")) != len(list(g)):
+                        problems.append("%s: %s count" % (n, group))
+            previous = 0
+            for g in tree:
+                if local(g.tag) == "cols":
+                    for col in g:
+                        lo, hi = int(col.get("min")), int(col.get("max"))
+                        if lo > hi or lo <= previous: problems.append("%s: col %d-%d" % (n, lo, hi))
+                        previous = hi
+    print("\n".join(problems) or "package ok")
 )PY";
 
 class WorkbookFixture : public ::testing::Test {
