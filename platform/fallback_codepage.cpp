@@ -81,8 +81,13 @@ std::string converterNameOf(int windowsCodePage) { return "windows-" + std::to_s
 
 std::string fallbackFromEnvironment() {
     const char* named = std::getenv(kCodePageVariable);
-    if (named && *named) return CodePageOfNumber(named);
-    return converterNameOf(WindowsCodePageOfLocale(CharacterLocaleName()));
+    if (!named || !*named) return converterNameOf(WindowsCodePageOfLocale(CharacterLocaleName()));
+    try {
+        return CodePageOfNumber(named);
+    } catch (const EConvertError& e) {
+        // Says where the name comes from: the error may surface far from here, reading a file.
+        throw EConvertError(AnsiString(std::string(kCodePageVariable) + ": " + e.Message().str()));
+    }
 }
 
 std::string& fallbackOverride() {

@@ -32,7 +32,7 @@ std::string CodePageOfNumber(std::string_view number);
 // The converter name of the fallback code page: the one set by SetFallbackCodePage, otherwise
 // the one TAVRIN_CODEPAGE names, otherwise the one of the language of CharacterLocaleName().
 // The environment is read on first use; an unknown code page in TAVRIN_CODEPAGE raises
-// EConvertError each time the fallback is asked for.
+// EConvertError "TAVRIN_CODEPAGE: Unknown code page "<text>"" each time the fallback is asked for.
 const std::string& FallbackCodePage();
 
 // Sets the fallback code page by converter name (for tools and tests); an unknown name raises

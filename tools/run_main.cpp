@@ -125,7 +125,7 @@ bool ChooseFallbackCodePage(const Options& options) {
         rtl::FallbackCodePage();  // reads TAVRIN_CODEPAGE when there is no option
         return true;
     } catch (const rtl::Exception& e) {
-        std::fprintf(stderr, "tavrin-run: %s: %s\n", fromOption ? "--codepage" : rtl::kCodePageVariable, e.what());
+        std::fprintf(stderr, "tavrin-run: %s%s\n", fromOption ? "--codepage: " : "", e.what());
         return false;
     }
 }
