@@ -3,9 +3,9 @@
 #include "app/debugger_job.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include "csv/tav_data.h"
+#include "ide/debug_job.h"
 #include "workbook/tav_document.h"
 
 namespace tav {
@@ -22,9 +22,8 @@ void TtavDebugger::DoExecute() {
     if (document) document->Close();
 }
 
-void TtavDebugger::EditScriptInIDE(TtavDocument*, TtavData*) {
-    QMessageBox::information(QApplication::activeWindow(), QStringLiteral("Tavrin"),
-                             QStringLiteral("The script IDE is not available yet."));
+void TtavDebugger::EditScriptInIDE(TtavDocument* document, TtavData* data) {
+    ide::EditScriptInIde(KVPS_File(), document, data, QApplication::activeWindow());
 }
 
 }  // namespace tav

@@ -1,10 +1,17 @@
 // The IDE's code editor: a Scintilla editor with the eight options the IDE stores and its
 // options dialog edits, and caret helpers that count rows and columns from 1 as the IDE shows
-// them. Highlighting, the gutter with line numbers and breakpoint marks, and line colours are
-// set up by the IDE window.
+// them. It highlights Pascal (comments green, identifiers maroon, strings blue), shows line
+// numbers and breakpoint marks in its gutter, paints breakpoint rows white on red and the
+// execution row white on blue, and offers a completion list on Ctrl+Space. Which rows carry
+// a breakpoint or the execution point is the IDE window's knowledge; it hands them over.
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
+
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
 
 namespace tav::ide {
 
@@ -40,12 +47,47 @@ public:
     int CaretColumn() const;
     void SetCaretRowColumn(int row, int column);
 
+    // Rows as the window counts them (from 1).
+    int RowCount() const { return lines(); }
+    // The row's text without its line break.
+    QString RowText(int row) const;
+    int TopRow() const { return firstVisibleLine() + 1; }
+    void SetTopRow(int row) { setFirstVisibleLine(std::max(row, 1) - 1); }
+    // How many rows the window shows at once.
+    int RowsInWindow() const;
+
+    // Breakpoint rows get the gutter mark and white text on red; the execution row (0: none)
+    // white text on blue, also where it has a breakpoint.
+    void ShowLineMarks(const std::vector<int>& breakpointRows, int activeRow);
+
+    // The completion list (Ctrl+Space) offers these items; choosing one replaces the token
+    // before the caret (the text back to a blank, a bracket, a parenthesis or a dot).
+    static constexpr const char* CompletionTitle = "Code completion list";
+    void SetCompletionItems(QStringList items) { completionItems_ = std::move(items); }
+    const QStringList& CompletionItems() const { return completionItems_; }
+    void ShowCompletionList();
+    // What choosing an item does: the token replaced, then the caret one column right when
+    // the row now ends with "=", else one column left.
+    void InsertCompletion(const QString& item);
+
+signals:
+    // A click in the gutter, on this row.
+    void gutterClicked(int row);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void setUpHighlighting();
+    void setUpGutter();
+    void setUpLineColours();
+    void fitLineNumberMargin();
     void insertSmartTab();
     void trimTrailingSpacesOfLine(int line);
+    // Column (0-based) where the token that ends at the caret starts.
+    int completionTokenStart() const;
+
+    QStringList completionItems_;
 
     bool showSpecialCharacters_ = false;
     bool smartTabs_ = false;
