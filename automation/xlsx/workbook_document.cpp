@@ -55,14 +55,6 @@ pugi::xml_attribute RelationshipIdAttribute(const pugi::xml_node& node) {
     return {};
 }
 
-// "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels".
-std::string RelationshipsPartOf(const std::string& part) {
-    const std::size_t slash = part.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? part : part.substr(slash + 1);
-    return folder + "_rels/" + name + ".rels";
-}
-
 std::string NormalizedPath(const std::string& path) {
     std::vector<std::string> parts;
     std::size_t begin = 0;
@@ -98,6 +90,13 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 }  // namespace
+
+std::string RelationshipsPartOf(const std::string& part) {
+    const std::size_t slash = part.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? part : part.substr(slash + 1);
+    return folder + "_rels/" + name + ".rels";
+}
 
 WorkbookDocument::~WorkbookDocument() = default;
 

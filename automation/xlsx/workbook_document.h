@@ -32,6 +32,9 @@
 
 namespace rtl::xlsx {
 
+// The relationships part of a part: "xl/workbook.xml" -> "xl/_rels/workbook.xml.rels".
+std::string RelationshipsPartOf(const std::string& part);
+
 enum class SheetKind { Worksheet, Chartsheet, Dialogsheet, Macrosheet };
 
 // One entry of the workbook's sheet list. Objects that scripts hold refer to entries, which

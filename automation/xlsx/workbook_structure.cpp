@@ -204,6 +204,18 @@ void WorkbookDocument::CheckInsertion(const SheetEntry& sheet, const Insertion& 
                       Where(sheet));
     const Worksheet& ws = *sheet.Content;
     if (ws.IsProtected()) RaiseOleError(kProtectedCellMessage);
+    // Tables and pivot tables keep their areas in parts of their own, which are not moved:
+    // the sheet is left as it is rather than torn from them.
+    if (const auto rels = package_->Find(RelationshipsPartOf(sheet.PartName))) {
+        pugi::xml_document relationships;
+        ParseXmlPart(relationships, PartText(*rels));
+        for (pugi::xml_node rel : RootElement(relationships).children()) {
+            const std::string_view type = rel.attribute("Type").value();
+            if (type.ends_with("/table") || type.ends_with("/pivotTable"))
+                RaiseOleError(std::string(rows ? "Rows" : "Columns") + " cannot be inserted into the " + Where(sheet) +
+                              ": it holds tables or pivot tables, which this server cannot move");
+        }
+    }
     if (ws.HasContentAtEdge(insertion.Along))
         RaiseOleError("To prevent possible loss of data, cells that are not empty cannot be shifted off the " +
                       Where(sheet));
@@ -326,9 +338,7 @@ void WorkbookDocument::RemoveSheetParts(const SheetEntry& sheet) {
         return LocalNameOf(entry) == "Override" && std::string_view(entry.attribute("PartName").value()) == "/" + sheet.PartName;
     });
     if (!addedParts_.erase(sheet.PartName)) removedParts_.insert(sheet.PartName);
-    const std::size_t slash = sheet.PartName.rfind('/');
-    const std::string relsPart = sheet.PartName.substr(0, slash + 1) + "_rels/" + sheet.PartName.substr(slash + 1) + ".rels";
-    if (auto stored = package_->Find(relsPart)) removedParts_.insert(*stored);
+    if (auto stored = package_->Find(RelationshipsPartOf(sheet.PartName))) removedParts_.insert(*stored);
     partListsChanged_ = true;
 }
 

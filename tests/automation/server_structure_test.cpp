@@ -143,6 +143,13 @@ ws = wb.active
 ws["A1048576"] = "last"
 ws["B1"] = 1
 wb.save(path("edge.xlsx"))
+from openpyxl.worksheet.table import Table
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["Name", "Amount"])
+ws.append(["a", 1])
+ws.add_table(Table(displayName="Sales", ref="A1:B2"))
+wb.save(path("table.xlsx"))
 )PY");
     const std::string before = ReadBytes(Path("edge.xlsx"));
     const Variant book = Open("edge.xlsx");
@@ -155,6 +162,14 @@ wb.save(path("edge.xlsx"))
                   Path("edge.xlsx") + "\")");
     CloseWorkbook(book, true);
     EXPECT_EQ(ReadBytes(Path("edge.xlsx")), before);
+    // A table keeps its area in a part of its own, which insertions do not move.
+    const std::string table = ReadBytes(Path("table.xlsx"));
+    const Variant withTable = Open("table.xlsx");
+    EXPECT_EQ(AutomationError([&] { OleCall(OleGet(WorksheetOf(withTable, 1), u"Rows", {Variant(2)}), u"Insert"); }),
+              "Rows cannot be inserted into the sheet \"Sheet\" of \"" + Path("table.xlsx") +
+                  "\": it holds tables or pivot tables, which this server cannot move");
+    CloseWorkbook(withTable, true);
+    EXPECT_EQ(ReadBytes(Path("table.xlsx")), table);
 }
 
 TEST_F(ServerStructure, SheetsAddedBetweenOthersAndDeleted) {
