@@ -3,6 +3,7 @@
 // job factory, and once through a real script run).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -198,7 +199,7 @@ private slots:
         QFETCH(int, delimiter);
         QFETCH(QString, jobDelimiterText);
         WindowFixture f;
-        ReportedErrors errors;
+        test::ReportedErrors errors;
         f.FillInputs(noHeaderRow, delimiterText);
         QTest::mouseClick(debug ? f.window.btDebug() : f.window.btGO(), Qt::LeftButton);
 
@@ -230,7 +231,7 @@ private slots:
 
     void aFailingJobIsReportedFreedAndTheInputsStay() {
         WindowFixture f;
-        ReportedErrors errors;
+        test::ReportedErrors errors;
         f.FillInputs(true, "\\t");
         f.log.failWith = "Please specify file containing script";
         f.window.aiGO()->trigger();
@@ -255,7 +256,7 @@ private slots:
     void aWrongDelimiterStopsTheJobBeforeItRuns() {
         QFETCH(QString, delimiterText);
         WindowFixture f;
-        ReportedErrors errors;
+        test::ReportedErrors errors;
         f.FillInputs(false, delimiterText);
         f.window.aiDebug()->trigger();
         QCOMPARE(errors.texts, QStringList{"CSV field delimiter must be a single character or \\t"});
@@ -266,7 +267,7 @@ private slots:
 
     void enterPressesGOUnlessAButtonHasTheFocus() {
         WindowFixture f;
-        ReportedErrors errors;
+        test::ReportedErrors errors;
         f.FillInputs(false, ";");
         QApplication::setActiveWindow(&f.window);
         QTest::keyClick(f.window.XLS_File()->Edit(), Qt::Key_Return);
@@ -302,14 +303,14 @@ private slots:
         QTemporaryDir folder;
         TSettingsStore store((folder.path() + "/Tavrin.xml").toStdString());
         TfmMain window(nullptr, &store);
-        ReportedErrors errors;
+        test::ReportedErrors errors;
         const QString output = folder.path() + "/seen.txt";
         test::WriteFile(folder.path() + "/input.csv", "Code|Name\nA1|Pencils\nB2|Paper\n");
         test::WriteFile(folder.path() + "/report.kvps",
                         "begin\n"
-                        "  if DATA.HeaderIndex('Code') = 0 then PARAMETERS.Add('named')\n"
+                        "  if DATA.HeaderIndex['Code'] = 0 then PARAMETERS.Add('named')\n"
                         "  else PARAMETERS.Add('generated');\n"
-                        "  PARAMETERS.Add(IntToStr(DATA.RowCount) + ' ' + DATA.Row(1).Column(1));\n"
+                        "  PARAMETERS.Add(IntToStr(DATA.RowCount) + ' ' + DATA.Row[1].Column[1]);\n"
                         "  PARAMETERS.SaveToFile(PARAMETERS[0]);\n"
                         "end.\n");
         window.XLS_File()->SetText("");
@@ -319,7 +320,7 @@ private slots:
         window.cbDelimiter()->setCurrentText("|");
         window.Parameters()->setPlainText(output + "\nsecond");
         window.aiGO()->trigger();
-        QCOMPARE(errors.texts, QStringList());
+        QVERIFY2(errors.texts.isEmpty(), qPrintable(errors.texts.join("\n")));
         const QStringList lines = QString::fromUtf8(test::ReadFile(output)).split("\r\n", Qt::SkipEmptyParts);
         QCOMPARE(lines, (QStringList{output, "second", columnNames, "3 Pencils"}));
     }
@@ -332,7 +333,7 @@ private slots:
         TSettingsStore store((folder.path() + "/Tavrin.xml").toStdString());
         TfmMain window(nullptr, &store);
         window.show();
-        ReportedErrors errors;
+        test::ReportedErrors errors;
         const QString signal = folder.path() + "/signal.txt";
         const QString output = folder.path() + "/result.txt";
         test::WriteFile(signal, "wait\n");
