@@ -7,6 +7,8 @@
 #include "app/settings/settings_store.h"
 
 int main(int argc, char* argv[]) {
+    // The resources live in a static library: the linker keeps them only when asked for.
+    Q_INIT_RESOURCE(tavrin);
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrin"));
     QApplication::setDesktopFileName(QStringLiteral("tavrin"));
