@@ -115,5 +115,16 @@ TEST(WorksheetPart, PartsOutOfOrderAreRefused) {
     EXPECT_THROW(lazy.Content(1, 1), XmlError);
 }
 
+TEST(WorksheetPart, InsertedRowsAndColumnsRenumberCellsAndKeepTheirMarkup) {
+    Worksheet ws("<worksheet><sheetData><row r=\"1\" spans=\"1:2\" ht=\"20\"><c r=\"A1\" s=\"1\"><v>1</v></c>"
+                 "<c s=\"2\"><v>2</v></c></row><row r=\"2\" customHeight=\"1\" /></sheetData></worksheet>");
+    ws.InsertCells({Axis::Rows, 1, 2});
+    ws.InsertCells({Axis::Columns, 2, 1});
+    EXPECT_EQ(ws.Content(3, 3).Value, "2");
+    EXPECT_FALSE(ws.Content(1, 1).Present);
+    EXPECT_EQ(ws.Write(), "<worksheet><sheetData><row r=\"3\" ht=\"20\"><c r=\"A3\" s=\"1\"><v>1</v></c>"
+                          "<c r=\"C3\" s=\"2\"><v>2</v></c></row><row r=\"4\" customHeight=\"1\"/></sheetData></worksheet>");
+}
+
 }  // namespace
 }  // namespace rtl::xlsx
