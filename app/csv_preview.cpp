@@ -93,9 +93,8 @@ char16_t DelimiterFromText(const QString& text) {
 }
 
 std::unique_ptr<QDialog> CreatePreviewWindow(QWidget* owner, const TtavData& table) {
-    auto window = std::make_unique<QDialog>(
-        owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint);
+    auto window = std::make_unique<QDialog>(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                                       Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     window->setObjectName(QStringLiteral("PreviewWindow"));
     window->setWindowTitle(QString());
     QTableWidget* grid = CreateGrid(*window);

@@ -63,8 +63,8 @@ protected:
         seen.delimiter = CSVFieldDelimiter();
         seen.delimiterText = ToQString(CSVFieldDelimiterAsString().view());
         for (int i = 0; i < Parameters().Count(); ++i) seen.parameters << ToQString(Parameters().Get(i).view());
-        seen.busyCursor = QApplication::overrideCursor() != nullptr &&
-                          QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        seen.busyCursor =
+            QApplication::overrideCursor() != nullptr && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
         seen.actionsEnabled = log_.window->aiGO()->isEnabled() || log_.window->aiDebug()->isEnabled() ||
                               log_.window->aiPreviewData()->isEnabled();
         log_.window->close();
@@ -155,8 +155,10 @@ private slots:
         QTest::addColumn<QString>("dialogFilter");
         QTest::newRow("workbook") << "Excel (*.xls; *xlsx)|*.xls;*xlsx|Any file (*.*)|*.*"
                                   << "Excel (*.xls; *xlsx) (*.xls *xlsx);;Any file (*.*) (*.*)";
-        QTest::newRow("csv") << "Excell(*.csv)|*.csv" << "Excell(*.csv) (*.csv)";
-        QTest::newRow("script") << "Kelvane Script (*.kvps)|*.kvps" << "Kelvane Script (*.kvps) (*.kvps)";
+        QTest::newRow("csv") << "Excell(*.csv)|*.csv"
+                             << "Excell(*.csv) (*.csv)";
+        QTest::newRow("script") << "Kelvane Script (*.kvps)|*.kvps"
+                                << "Kelvane Script (*.kvps) (*.kvps)";
     }
     void browseFiltersKeepTheirTexts() {
         QFETCH(QString, filter);
