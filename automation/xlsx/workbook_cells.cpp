@@ -177,6 +177,8 @@ Variant WorkbookDocument::ReadCell(const SheetEntry& sheet, std::int32_t row, st
     switch (content.Type) {
         case CellType::Number: {
             double value = 0;
+            // A formula whose result was never calculated may be written with an empty value.
+            if (content.HasFormula && Trimmed(content.Value).empty()) return Variant();
             if (!ParseDouble(content.Value, value)) RaiseOleError(place + "\"" + content.Value + "\", which is not a number");
             if (styles_.KindOf(content.Style) == NumberFormatKind::DateTime)
                 return Variant::FromDate(SerialToDate(value, date1904_));

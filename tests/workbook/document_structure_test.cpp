@@ -36,7 +36,8 @@ wb.save(path("doc.xlsx"))
         tav::TtavSheet& data = *doc.Sheet(1);
         data.InsertRow(2);
         data.InsertColumn(1);
-        EXPECT_EQ(data.GetCell(4, 2).AsInteger(), 2);
+        EXPECT_EQ(data.GetCell(3, 2).AsInteger(), 2);
+        EXPECT_TRUE(VarIsEmpty(data.GetCell(4, 2)));  // a formula never calculated
         doc.InsertSheet(2);  // before Summary, which stays active
         ASSERT_EQ(doc.SheetCount(), 4);
         EXPECT_EQ(doc.Sheet(2)->Name().str(), u"Sheet1");
