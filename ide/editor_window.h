@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "ide/code_editor.h"
 #include "ide/ide_debug_script.h"
@@ -174,6 +175,7 @@ private:
     bool closeQuery(int& result);
     // editor_window_settings.cpp
     void createFormStorage();
+    std::function<void(const QString&)> panelSizeSetter(QSplitter*& splitter, int index, int stretching);
     void editorOptionsToStoredValues();
     void storedValuesToEditor();
     // editor_window_debug.cpp
@@ -211,6 +213,7 @@ private:
     std::unique_ptr<TtavIdeDebugScript> FMyScript;
     std::unique_ptr<TFormStorage> fsIDE;
     bool functionsLoaded_ = false;
+    std::vector<std::function<void()>> pendingPanelSizes_;
 };
 
 }  // namespace tav::ide

@@ -19,6 +19,8 @@ void Tfmide_editor::showEvent(QShowEvent* event) {
         loadFunctions();
     }
     QDialog::showEvent(event);
+    for (const auto& applySize : pendingPanelSizes_) applySize();
+    pendingPanelSizes_.clear();
 }
 
 void Tfmide_editor::loadFunctions() {

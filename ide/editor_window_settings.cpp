@@ -24,27 +24,34 @@ void setSplitterSize(QSplitter& splitter, int index, int size, int stretching) {
     splitter.setSizes(sizes);
 }
 
-// Integer properties are stored as text; text that is not a number leaves the size alone.
-std::function<void(const QString&)> sizeSetter(QSplitter*& splitter, int index, int stretching) {
-    return [&splitter, index, stretching](const QString& text) {
+}  // namespace
+
+// Integer properties are stored as text; text that is not a number leaves the size alone. A
+// splitter shares out its sizes only once it is shown, so until then the size waits.
+std::function<void(const QString&)> Tfmide_editor::panelSizeSetter(QSplitter*& splitter, int index, int stretching) {
+    return [this, &splitter, index, stretching](const QString& text) {
         bool ok = false;
         const int size = text.toInt(&ok);
-        if (ok) setSplitterSize(*splitter, index, size, stretching);
+        if (!ok) return;
+        auto apply = [&splitter, index, size, stretching] { setSplitterSize(*splitter, index, size, stretching); };
+        if (isVisible()) {
+            apply();
+        } else {
+            pendingPanelSizes_.push_back(apply);
+        }
     };
 }
-
-}  // namespace
 
 void Tfmide_editor::createFormStorage() {
     if (!dmMain) throw rtl::Exception("The settings storage is not open");
     fsIDE = std::make_unique<TFormStorage>(dmMain->asXML, *this, "fmide_editor\\");
     fsIDE->AddStoredProperty(
-        "paScript.Width", [this] { return QString::number(splMain->sizes().value(0)); }, sizeSetter(splMain, 0, 1));
+        "paScript.Width", [this] { return QString::number(splMain->sizes().value(0)); }, panelSizeSetter(splMain, 0, 1));
     fsIDE->AddStoredProperty(
-        "paDebug.Width", [this] { return QString::number(splMain->sizes().value(2)); }, sizeSetter(splMain, 2, 1));
+        "paDebug.Width", [this] { return QString::number(splMain->sizes().value(2)); }, panelSizeSetter(splMain, 2, 1));
     fsIDE->AddStoredProperty(
         "messages.Height", [this] { return QString::number(splCentre->sizes().value(2)); },
-        sizeSetter(splCentre, 2, 0));
+        panelSizeSetter(splCentre, 2, 0));
     fsIDE->AddStoredValue("AutoIndent", ed->AutoIndent());
     fsIDE->AddStoredValue("ShowSpecialCharacters", ed->ShowSpecialCharacters());
     fsIDE->AddStoredValue("SmartTabs", ed->SmartTabs());
