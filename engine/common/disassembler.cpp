@@ -41,7 +41,6 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -247,54 +246,7 @@ std::optional<std::string> ReadConstantValue(ByteReader& in, const TypeInfo& typ
 }
 
 // ---------------------------------------------------------------------------------------------
-// Instruction shapes
-
-enum class Arg : std::uint8_t {
-  Operand,       // kind byte, uint32, kind-specific bytes
-  CalcOp,        // byte, coXxx
-  CompareOp,     // byte, cmpXxx
-  ProcNo,        // uint32
-  TypeNo,        // uint32
-  Jump,          // int32 relative to the end of the instruction
-  HandlerJump,   // as Jump, -1 meaning none; four of them, labelled
-  InvertFlag,    // byte of opSetFlag
-  SubCode,       // byte, ehXxx
-};
-
-struct Shape {
-  std::array<Arg, 4> args{};
-  std::size_t count = 0;
-};
-
-constexpr Shape MakeShape(std::initializer_list<Arg> args) {
-  Shape shape;
-  for (Arg arg : args) shape.args[shape.count++] = arg;
-  return shape;
-}
-
-// Operands of each valid opcode, in encoding order.
-constexpr Shape ShapeOf(std::uint8_t opcode) {
-  using enum Arg;
-  switch (opcode) {
-    case opAssign: case opSetPointer: case opSetCopyPointer:
-      return MakeShape({Operand, Operand});
-    case opCalculate: return MakeShape({CalcOp, Operand, Operand});
-    case opCompare: return MakeShape({CompareOp, Operand, Operand, Operand});
-    case opPush: case opPushVar: case opCallVar: case opBooleanNot: case opNegate:
-    case opBitwiseNot: case opIncrement: case opDecrement:
-      return MakeShape({Operand});
-    case opCall: return MakeShape({ProcNo});
-    case opPushType: return MakeShape({TypeNo});
-    case opJump: case opJumpIfFlag: case opPopJump: case opPop2Jump:
-      return MakeShape({Jump});
-    case opJumpIfTrue: case opJumpIfFalse: return MakeShape({Jump, Operand});
-    case opSetFlag: return MakeShape({Operand, InvertFlag});
-    case opPushExceptionHandler:
-      return MakeShape({HandlerJump, HandlerJump, HandlerJump, HandlerJump});
-    case opPopExceptionHandler: return MakeShape({SubCode});
-    default: return {};  // opPop, opReturn, opNop
-  }
-}
+// Instruction arguments (their order per opcode is OpcodeShape in opcodes.h)
 
 constexpr std::array<std::string_view, 4> HandlerJumpLabels = {"finally", "except", "finally2",
                                                                 "end"};
@@ -328,11 +280,11 @@ class CodeLister {
     const std::uint8_t opcode = *in_.readU8();
     if (!IsValidOpcode(opcode))
       refuse("invalid opcode " + std::to_string(opcode), start_);
-    const Shape shape = ShapeOf(opcode);
+    const OpShape shape = OpcodeShape(opcode);
     std::vector<Piece> pieces;
     int handlerJumps = 0;
-    for (std::size_t i = 0; i < shape.count; ++i)
-      pieces.push_back(readArg(shape.args[i], handlerJumps));
+    for (std::size_t i = 0; i < shape.Count; ++i)
+      pieces.push_back(readArg(shape.Args[i], handlerJumps));
 
     const std::int64_t end = static_cast<std::int64_t>(in_.position());
     out += "  " + CodePosition(static_cast<std::int64_t>(start_)) + " ";
@@ -345,33 +297,34 @@ class CodeLister {
     out += '\n';
   }
 
-  Piece readArg(Arg arg, int& handlerJumps) {
+  Piece readArg(OpArg arg, int& handlerJumps) {
+    using enum OpArg;
     switch (arg) {
-      case Arg::Operand:
+      case Operand:
         return {readOperand(), std::nullopt};
-      case Arg::CalcOp: {
+      case CalcOp: {
         const std::uint8_t op = need(in_.readU8());
         return {OperatorName(CalcOperatorName(op), "co", op), std::nullopt};
       }
-      case Arg::CompareOp: {
+      case CompareOp: {
         const std::uint8_t op = need(in_.readU8());
         return {OperatorName(CompareOperatorName(op), "cmp", op), std::nullopt};
       }
-      case Arg::ProcNo:
+      case ProcNo:
         return {procText(need(in_.readU32())), std::nullopt};
-      case Arg::TypeNo:
+      case TypeNo:
         return {TypeRef(need(in_.readU32())), std::nullopt};
-      case Arg::Jump:
+      case Jump:
         return {"", need(in_.readI32())};
-      case Arg::HandlerJump: {
+      case HandlerJump: {
         const std::string label(HandlerJumpLabels[handlerJumps++]);
         const std::int32_t offset = need(in_.readI32());
         if (offset == -1) return {label + " none", std::nullopt};
         return {label + " ", offset};
       }
-      case Arg::InvertFlag:
+      case InvertFlag:
         return {"invert " + std::to_string(need(in_.readU8())), std::nullopt};
-      case Arg::SubCode: {
+      case SubCode: {
         const std::uint8_t code = need(in_.readU8());
         return {OperatorName(HandlerSubCodeName(code), "eh", code), std::nullopt};
       }

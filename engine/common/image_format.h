@@ -10,6 +10,8 @@
 #include <limits>
 #include <string_view>
 
+#include "engine/common/opcodes.h"
+
 namespace ps {
 
 // ---------------------------------------------------------------------------------------------
@@ -112,9 +114,6 @@ constexpr bool NeedsFinalization(std::uint8_t code) {
   }
 }
 
-// Codes an index variable (okElementByVar) or a conditional jump operand may have.
-constexpr bool IsSmallIntegerType(std::uint8_t code) { return code >= tcU8 && code <= tcS32; }
-
 constexpr std::string_view BaseTypeName(std::uint8_t code) {
   constexpr std::array<std::string_view, LastBaseType + 1> names = {
       "tcReturnAddress", "tcU8",          "tcS8",         "tcU16",        "tcS16",
@@ -192,53 +191,7 @@ inline constexpr std::string_view MainProcName = "!MAIN";
 // ---------------------------------------------------------------------------------------------
 // Instructions
 
-enum Opcode : std::uint8_t {
-  opAssign = 0,                 // operand dest, operand src
-  opCalculate = 1,              // byte op, operand dest, operand src
-  opPush = 2,                   // operand
-  opPushVar = 3,                // operand
-  opPop = 4,                    // -
-  opCall = 5,                   // uint32 procno
-  opJump = 6,                   // int32 offset
-  opJumpIfTrue = 7,             // int32 offset, operand
-  opJumpIfFalse = 8,            // int32 offset, operand
-  opReturn = 9,                 // -
-  // 10 is not an opcode
-  opPushType = 11,              // uint32 typeno
-  opCompare = 12,               // byte op, operand dest, operand left, operand right
-  opCallVar = 13,               // operand
-  opSetPointer = 14,            // operand dest, operand src
-  opBooleanNot = 15,            // operand
-  opNegate = 16,                // operand
-  opSetFlag = 17,               // operand, byte invert
-  opJumpIfFlag = 18,            // int32 offset
-  opPushExceptionHandler = 19,  // int32 finally, except, finally2, end (-1: none)
-  opPopExceptionHandler = 20,   // byte sub-code
-  opBitwiseNot = 21,            // operand
-  opSetCopyPointer = 22,        // operand dest, operand src
-  opIncrement = 23,             // operand
-  opDecrement = 24,             // operand
-  opPopJump = 25,               // int32 offset
-  opPop2Jump = 26,              // int32 offset
-  opNop = 255,                  // -
-};
-
-inline constexpr std::uint8_t LastNumberedOpcode = opPop2Jump;
-
-constexpr std::string_view OpcodeName(std::uint8_t code) {
-  constexpr std::array<std::string_view, LastNumberedOpcode + 1> names = {
-      "opAssign",     "opCalculate",    "opPush",          "opPushVar",
-      "opPop",        "opCall",         "opJump",          "opJumpIfTrue",
-      "opJumpIfFalse", "opReturn",      "",                "opPushType",
-      "opCompare",    "opCallVar",      "opSetPointer",    "opBooleanNot",
-      "opNegate",     "opSetFlag",      "opJumpIfFlag",    "opPushExceptionHandler",
-      "opPopExceptionHandler",          "opBitwiseNot",    "opSetCopyPointer",
-      "opIncrement",  "opDecrement",    "opPopJump",       "opPop2Jump"};
-  if (code == opNop) return "opNop";
-  return code <= LastNumberedOpcode ? names[code] : std::string_view{};
-}
-
-constexpr bool IsValidOpcode(std::uint8_t code) { return !OpcodeName(code).empty(); }
+// The opcodes, their arguments and effects: see opcodes.h.
 
 // An operand is a kind byte, a uint32, then kind-specific bytes.
 enum OperandKind : std::uint8_t {

@@ -12,6 +12,7 @@
 #include "engine/common/image_format.h"
 #include "engine/common/names.h"
 #include "engine/common/ps_list.h"
+#include "engine/common/type_classes.h"
 #include "platform/ansi_string.h"
 
 namespace ps {
@@ -34,14 +35,6 @@ struct TPSDeclarePosition {
     std::uint32_t Row = 0;
     std::uint32_t Col = 0;
 };
-
-// Classes of base codes used by the type rules.
-constexpr bool IsIntegerCode(std::uint8_t c) { return (c >= tcU8 && c <= tcS32) || c == tcS64; }
-constexpr bool IsRealCode(std::uint8_t c) {
-    return c == tcSingle || c == tcDouble || c == tcExtended || c == tcCurrency;
-}
-constexpr bool IsNumericCode(std::uint8_t c) { return IsIntegerCode(c) || IsRealCode(c); }
-constexpr bool IsVariantCode(std::uint8_t c) { return c == tcVariant || c == tcNotificationVariant; }
 
 class TPSType;
 class TPSCompileTimeClass;

@@ -4,7 +4,7 @@
 //   type_registry.cpp        default types, type registration, UseType, FindType
 //   type_declaration.cpp     the type grammar (script type sections and AddTypeS)
 //   declaration_strings.cpp  host declaration strings (AddFunction, AddDelphiFunction, grammar B)
-//   type_rules.cpp           TypesAssignable and literal typing
+//   type_rules.cpp           TypesAssignable: which types a value may be stored into
 //   variable_registry.cpp    constants and variables registered by the host, TPSConstant setters
 //   declarations.cpp         program structure: sections, uses, const/type/var/label, procedures
 //   constant_expression.cpp  constant expressions and their folding
@@ -14,6 +14,8 @@
 //   image_writer.cpp         writing the image from the registries
 //   values.h/.cpp            the value tree of expressions
 //   expressions.cpp          expression parsing, name resolution, postfix operations, folding
+//   class_members.cpp        members of host classes in expressions (methods, properties,
+//                            constructors)
 //   expression_types.cpp     operator typing (BinaryResultType) and argument checks
 //   codegen.h/.cpp           operands, temporaries, materialisation, assignments, calls
 //   statements.cpp           statement parsing and lowering (ProcessBlock)

@@ -48,10 +48,6 @@ std::uint8_t CodeOf(const TKrRVariant& value) {
     return type ? type->BaseType : 0;
 }
 
-bool IsAnsiTextCode(std::uint8_t c) { return c == tcAnsiString || c == tcPChar || c == tcChar; }
-bool IsWideTextCode(std::uint8_t c) { return c == tcWideString || c == tcWideChar || c == tcUnicodeString; }
-bool IsTextCode(std::uint8_t c) { return IsAnsiTextCode(c) || IsWideTextCode(c); }
-bool IsCharCode(std::uint8_t c) { return c == tcChar || c == tcWideChar; }
 bool IsOrdinalCode(std::uint8_t c) { return IsIntegerCode(c) || IsCharCode(c) || c == tcEnum; }
 bool IsComparison(TPSBinOperatorType op) { return op >= otGreaterEqual && op <= otNotEqual; }
 

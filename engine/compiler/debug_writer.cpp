@@ -3,22 +3,14 @@
 // variable name tables. Integers are uint32 little-endian; a name list is each name followed by
 // byte 1, closed by byte 0.
 #include "engine/common/byte_io.h"
+#include "engine/common/debug_format.h"
 #include "engine/compiler/compiler.h"
 
 namespace ps {
 
 namespace {
 
-enum DebugRecordKind : std::uint8_t {
-    kProcedureNames = 0,
-    kGlobalVariableNames = 1,
-    kParameterNames = 2,
-    kLocalVariableNames = 3,
-    kPosition = 4,
-};
-
-constexpr std::uint8_t kNameEnd = 1;
-constexpr std::uint8_t kListEnd = 0;
+using namespace debug_format;
 
 void WriteName(ByteWriter& out, std::string_view name) {
     out.writeBytes(name);

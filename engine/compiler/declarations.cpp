@@ -320,15 +320,21 @@ bool DeclarationReader::IsDuplicateVariable(const AnsiString& name, const TPSInt
            HasLocal(*proc, name);
 }
 
+// The name and declaration position of a new global or local variable entry.
+template <typename Entry>
+void SetDeclaredName(Entry& entry, const DeclaredName& name) {
+    entry.OrgName = name.OrgName;
+    entry.Name = name.Name;
+    entry.NameHash = NameHash(name.Name.view());
+    entry.DeclarePos = name.Position.Pos;
+    entry.DeclareRow = name.Position.Row;
+    entry.DeclareCol = name.Position.Col;
+}
+
 void DeclarationReader::AddGlobalVariable(const DeclaredName& name, TPSType* type) {
     auto var = std::make_unique<TPSVar>();
-    var->OrgName = name.OrgName;
-    var->Name = name.Name;
-    var->NameHash = NameHash(name.Name.view());
+    SetDeclaredName(*var, name);
     var->aType = type;
-    var->DeclarePos = name.Position.Pos;
-    var->DeclareRow = name.Position.Row;
-    var->DeclareCol = name.Position.Col;
     c_.FVars.push_back(std::move(var));
     if (c_.OnUseVariable) {
         c_.OnUseVariable(c_, ivtGlobal, static_cast<std::int32_t>(c_.FVars.size() - 1), kNoProcNo, name.Position.Pos,
@@ -339,13 +345,8 @@ void DeclarationReader::AddGlobalVariable(const DeclaredName& name, TPSType* typ
 void DeclarationReader::AddLocalVariable(TPSInternalProcedure& proc, std::uint32_t procNo, const DeclaredName& name,
                                          TPSType* type) {
     auto local = std::make_unique<TPSProcVar>();
-    local->OrgName = name.OrgName;
-    local->Name = name.Name;
-    local->NameHash = NameHash(name.Name.view());
+    SetDeclaredName(*local, name);
     local->AType = type;
-    local->DeclarePos = name.Position.Pos;
-    local->DeclareRow = name.Position.Row;
-    local->DeclareCol = name.Position.Col;
     proc.ProcVars.push_back(std::move(local));
     if (c_.OnUseVariable) {
         c_.OnUseVariable(c_, ivtVariable, static_cast<std::int32_t>(proc.ProcVars.size() - 1), procNo,

@@ -7,11 +7,6 @@ namespace ps {
 
 namespace {
 
-bool IsTextCode(std::uint8_t c) { return c == tcAnsiString || c == tcPChar; }
-bool IsArrayCode(std::uint8_t c) { return c == tcArray || c == tcStaticArray; }
-bool IsCharCode(std::uint8_t c) { return c == tcChar || c == tcWideChar; }
-bool IsWideTextCode(std::uint8_t c) { return c == tcWideString || c == tcUnicodeString; }
-
 // Classes, interfaces and hook classes as destinations (and classes stored into LongWord or
 // LongInt).
 bool ObjectTypesAssignable(TPSType* dest, TPSType* source) {
@@ -47,7 +42,7 @@ bool TPSPascalCompiler::TypesAssignable(TPSType* dest, TPSType* source, bool all
     if ((d == tcProcPtr && dest == source) || d == tcPointer || s == tcPointer) return true;
     if (IsVariantCode(d) || IsVariantCode(s)) return true;
     if ((IsIntegerCode(d) && IsIntegerCode(s)) || (IsRealCode(d) && IsNumericCode(s))) return true;
-    if (IsTextCode(d) && (IsTextCode(s) || s == tcChar)) return true;
+    if (IsAnsiStringCode(d) && (IsAnsiStringCode(s) || s == tcChar)) return true;
     if (IsArrayCode(d) && IsArrayCode(s) &&
         TypesAssignable(static_cast<TPSArrayType*>(dest)->ArrayTypeNo,
                         static_cast<TPSArrayType*>(source)->ArrayTypeNo, allowEnumIntegerMix)) {
@@ -57,10 +52,10 @@ bool TPSPascalCompiler::TypesAssignable(TPSType* dest, TPSType* source, bool all
         (d == tcWideChar && IsCharCode(s))) {
         return true;
     }
-    if (IsWideTextCode(d) && (IsCharCode(s) || IsTextCode(s) || IsWideTextCode(s))) return true;
-    if (IsTextCode(d) && s == tcWideString) return true;
+    if (IsWideStringCode(d) && (IsCharCode(s) || IsAnsiStringCode(s) || IsWideStringCode(s))) return true;
+    if (IsAnsiStringCode(d) && s == tcWideString) return true;
     if (s == tcUnicodeString) return true;  // converted, or refused, by the executor
-    if (IsTextCode(d) && IsCharCode(s)) return true;
+    if (IsAnsiStringCode(d) && IsCharCode(s)) return true;
     if (d == tcRecord && s == tcRecord && dest == source) return true;
     if (d == tcEnum && s == tcEnum) return true;
     if (allowEnumIntegerMix && ((IsIntegerCode(d) && s == tcEnum) || (d == tcEnum && IsIntegerCode(s)))) return true;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <ostream>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,35 @@ code P3 'HELPER'
 std::string SampleHeader(std::uint32_t version) {
   return "magic KRPS\nversion " + std::to_string(version) +
          "\ntypes 26\nprocs 4\nvars 5\nmain P2\n";
+}
+
+// The sample image's code is written by a builder that checks each instruction against its
+// opcode's row in the instruction table: a missing, extra or wrongly sized argument is refused.
+TEST(DisasmSampleImage, ItsCodeBuilderRefusesArgumentsOutsideTheOpcodeShape) {
+  struct Case {
+    const char* what;
+    void (*build)(test::CodeBuilder&);
+    bool fits;
+  };
+  const Case cases[] = {
+      {"two operands", [](test::CodeBuilder& c) { c.op(opAssign).var(0).var(1); }, true},
+      {"operator and two operands", [](test::CodeBuilder& c) { c.op(opCalculate).byte(coAdd).var(0).var(1); }, true},
+      {"four handler jumps", [](test::CodeBuilder& c) { c.op(opPushExceptionHandler).noJump().noJump().noJump().noJump(); }, true},
+      {"no arguments", [](test::CodeBuilder& c) { c.op(opReturn); }, true},
+      {"an operand short", [](test::CodeBuilder& c) { c.op(opAssign).var(0); }, false},
+      {"an argument too many", [](test::CodeBuilder& c) { c.op(opPop).var(0); }, false},
+      {"a byte where a number goes", [](test::CodeBuilder& c) { c.op(opCall).byte(1); }, false},
+      {"arguments out of order", [](test::CodeBuilder& c) { c.op(opSetFlag).byte(1).var(0); }, false},
+  };
+  for (const Case& c : cases) {
+    test::CodeBuilder code;
+    c.build(code);
+    if (c.fits) {
+      EXPECT_NO_THROW(code.finish()) << c.what;
+    } else {
+      EXPECT_THROW(code.finish(), std::logic_error) << c.what;
+    }
+  }
 }
 
 TEST(DisasmSampleImage, ListsVersion23WithAttributeBlocks) {

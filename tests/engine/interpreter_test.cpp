@@ -917,6 +917,7 @@ void PrintTo(const BadCodeCase& c, std::ostream* os) { *os << c.name; }
 std::vector<BadCodeCase> BadCode() {
     const auto build = [](const std::function<void(CodeBuilder&)>& write) {
         CodeBuilder c;
+        c.unchecked();
         write(c);
         return c.finish();
     };

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,30 +17,39 @@
 namespace ps::test {
 
 // Writes one procedure's code; jump offsets are given as labels and resolved against the end
-// of the instruction that carries them.
+// of the instruction that carries them. Each instruction's arguments must follow its opcode's
+// shape (OpcodeShape): a mismatch throws, so that a test cannot build by mistake an instruction
+// the code generator never writes.
 class CodeBuilder {
  public:
+  // Code that is malformed on purpose (tests of the loader and the interpreter): its
+  // instructions are not checked against their shapes.
+  CodeBuilder& unchecked() {
+    checked_ = false;
+    return *this;
+  }
   CodeBuilder& op(Opcode opcode) {
     endInstruction();
     w_.writeU8(opcode);
+    opcode_ = opcode;
     return *this;
   }
   CodeBuilder& byte(std::uint8_t value) {
     w_.writeU8(value);
-    return *this;
+    return wrote(Written::Byte);
   }
   CodeBuilder& u32(std::uint32_t value) {
     w_.writeU32(value);
-    return *this;
+    return wrote(Written::U32);
   }
   CodeBuilder& jump(const std::string& label) {
     fixups_.push_back({w_.size(), 0, label});
     w_.writeI32(0);
-    return *this;
+    return wrote(Written::Jump);
   }
   CodeBuilder& noJump() {
     w_.writeI32(-1);
-    return *this;
+    return wrote(Written::Jump);
   }
   CodeBuilder& label(const std::string& name) {
     endInstruction();
@@ -49,24 +60,25 @@ class CodeBuilder {
   CodeBuilder& var(std::uint32_t varNo) {
     w_.writeU8(okVariable);
     w_.writeU32(varNo);
-    return *this;
+    return wrote(Written::Operand);
   }
   CodeBuilder& element(std::uint32_t varNo, std::uint32_t index) {
     w_.writeU8(okElement);
     w_.writeU32(varNo);
     w_.writeU32(index);
-    return *this;
+    return wrote(Written::Operand);
   }
   CodeBuilder& elementByVar(std::uint32_t varNo, std::uint32_t indexVarNo) {
     w_.writeU8(okElementByVar);
     w_.writeU32(varNo);
     w_.writeU32(indexVarNo);
-    return *this;
+    return wrote(Written::Operand);
   }
-  // A constant operand: kind, type number; the value bytes follow through `writer()`.
+  // A constant operand: kind, type number; the value bytes follow through the writer returned.
   ByteWriter& constant(std::uint32_t typeNo) {
     w_.writeU8(okConstant);
     w_.writeU32(typeNo);
+    wrote(Written::Operand);
     return w_;
   }
 
@@ -88,11 +100,50 @@ class CodeBuilder {
     std::string label;
   };
 
+  // What a builder call wrote, as far as the shape of an instruction can tell.
+  enum class Written : std::uint8_t { Operand, Byte, U32, Jump };
+
+  static Written WrittenAs(OpArg arg) {
+    switch (arg) {
+      case OpArg::Operand: return Written::Operand;
+      case OpArg::CalcOp:
+      case OpArg::CompareOp:
+      case OpArg::InvertFlag:
+      case OpArg::SubCode: return Written::Byte;
+      case OpArg::ProcNo:
+      case OpArg::TypeNo: return Written::U32;
+      case OpArg::Jump:
+      case OpArg::HandlerJump: return Written::Jump;
+    }
+    return Written::Byte;
+  }
+
+  CodeBuilder& wrote(Written what) {
+    if (opcode_) written_.push_back(what);
+    return *this;
+  }
+
   void endInstruction() {
     for (Fixup& fixup : fixups_)
       if (fixup.instructionEnd == 0) fixup.instructionEnd = w_.size();
+    if (opcode_ && checked_) checkShape(*opcode_);
+    opcode_.reset();
+    written_.clear();
   }
 
+  void checkShape(Opcode opcode) const {
+    const OpShape shape = OpcodeShape(opcode);
+    bool fits = written_.size() == shape.Count;
+    for (std::size_t i = 0; fits && i < shape.Count; ++i)
+      fits = written_[i] == WrittenAs(shape.Args[i]);
+    if (!fits)
+      throw std::logic_error("CodeBuilder: the arguments of " + std::string(OpcodeName(opcode)) +
+                             " do not follow its shape");
+  }
+
+  bool checked_ = true;
+  std::optional<Opcode> opcode_;
+  std::vector<Written> written_;
   ByteWriter w_;
   std::vector<Fixup> fixups_;
   std::map<std::string, std::size_t> labels_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "engine/common/type_classes.h"
 #include "engine/runtime/builtins/builtin_support.h"
 #include "engine/runtime/values/assignment.h"
 #include "engine/runtime/values/standard_types.h"
@@ -101,13 +102,11 @@ bool FloatToStr(TPSExec&, TPSStack& stack) {
 
 // ---- Inc and Dec ----
 
-bool IsIntegerCode(std::uint8_t code) { return code >= tcU8 && code <= tcS32; }
-
 // x := x + delta, computed as a 32-bit integer and stored back with the variable's own
 // conversion (a Byte at 255 wraps to 0).
 bool Step(TPSStack& stack, std::int32_t delta) {
     ValueRef variable;
-    if (!VariableOf(stack, ProcedureParam(1), variable) || !IsIntegerCode(variable.Type->FBaseType)) return false;
+    if (!VariableOf(stack, ProcedureParam(1), variable) || !IsNarrowIntegerCode(variable.Type->FBaseType)) return false;
     const auto value = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(ReadInt(variable.Data, variable.Type)) + static_cast<std::uint32_t>(delta));
     return AssignValue(variable.Data, variable.Type, &value, StandardType(tcS32)) == AssignStatus::Ok;

@@ -7,21 +7,13 @@
 #include <optional>
 
 #include "engine/common/byte_io.h"
+#include "engine/common/debug_format.h"
 
 namespace ps {
 
 namespace {
 
-enum DebugRecordKind : std::uint8_t {
-    kProcedureNames = 0,
-    kGlobalVariableNames = 1,
-    kParameterNames = 2,
-    kLocalVariableNames = 3,
-    kPosition = 4,
-};
-
-constexpr std::uint8_t kNameEnd = 1;
-constexpr std::uint8_t kListEnd = 0;
+using namespace debug_format;
 constexpr std::uint32_t kNoProcedure = 0xFFFFFFFFu;
 
 class RecordReader {

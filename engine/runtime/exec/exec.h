@@ -449,12 +449,12 @@ private:
     friend class ImageLoader;
     friend struct DecodedHandlers;
 
-    // An operand resolved to its value: address, type record, and whether it is a constant
-    // temporary on FTempVars.
+    // An operand resolved to its value: address, type record, and whether it is a constant (a
+    // temporary on FTempVars, or one the decoder made), which is never a destination.
     struct Operand {
         std::uint8_t* P = nullptr;
         TPSTypeRec* aType = nullptr;
-        bool FreeType = false;
+        bool IsConstant = false;
     };
 
     // ---- interpreter.cpp ----

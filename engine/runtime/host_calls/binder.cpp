@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "engine/common/type_classes.h"
 #include "engine/runtime/builtins/builtin_support.h"
 #include "engine/runtime/host_calls/script_methods.h"
 #include "engine/runtime/values/assignment.h"
@@ -97,7 +98,7 @@ void ConstArgs::Add(const void* element, const TPSTypeRec* elementType) {
         return;
     }
     const std::uint8_t code = elementType->FBaseType;
-    if (IsSmallIntegerType(code)) {
+    if (IsNarrowIntegerCode(code)) {
         records_.push_back(rtl::VarRecInteger(ReadInt(element, elementType)));
     } else if (code == tcSingle || code == tcDouble || code == tcExtended) {
         records_.push_back(rtl::VarRecExtended(floats_.emplace_back(ReadReal(element, elementType))));

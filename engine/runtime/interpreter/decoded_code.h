@@ -98,8 +98,10 @@ struct DecodedInstr {
     // starting here run as one (its instructions are in Then).
     DecodedOp FastOp = DecodedOp::NotDecoded;
     std::uint8_t Opcode = 0;
-    // The operator of opCalculate / opCompare, the invert byte of opSetFlag.
-    std::uint8_t Operator = 0;
+    // What varies between the instructions of one decoded form: the operator of opCalculate and
+    // opCompare, the invert byte of opSetFlag, 1 for opJumpIfTrue and 0 for opJumpIfFalse, the
+    // items opPopJump (1) and opPop2Jump (2) pop.
+    std::uint8_t Modifier = 0;
     std::uint32_t Start = 0;
     std::uint32_t Next = 0;
     // The position a jump goes to (wrapping like the 32-bit offsets it is made from).

@@ -8,6 +8,7 @@
 #include "engine/runtime/exec/exec.h"
 #include "engine/runtime/interpreter/common_arithmetic.h"
 #include "engine/runtime/interpreter/common_comparisons.h"
+#include "engine/runtime/interpreter/element_access.h"
 #include "engine/runtime/interpreter/instruction_work.h"
 #include "engine/runtime/values/values.h"
 
@@ -32,60 +33,18 @@ struct DecodedHandlers {
     }
 
     // A by-reference value becomes its target; false for an empty reference.
-    [[gnu::always_inline]] static bool Follow(Operand& op) noexcept {
-        if (op.aType->FBaseType != tcPointer) return true;
-        const PointerValue target = LoadPointer(op.P);
-        if (!target.Target || !target.TargetType) return false;
-        op.P = static_cast<std::uint8_t*>(target.Target);
-        op.aType = target.TargetType;
-        return true;
-    }
+    [[gnu::always_inline]] static bool Follow(Operand& op) noexcept { return FollowReference(op.P, op.aType); }
 
     static bool IndexValue(TPSExec& e, const DecodedOperand& d, std::int64_t& index) noexcept {
         TPSVariant* item = Item(e, d.IndexGlobal, d.IndexGlobalItem, d.IndexDistance);
         if (!item) return false;
         Operand value{item->Data(), item->FType, false};
-        if (!Follow(value)) return false;
-        switch (value.aType->FBaseType) {
-            case tcU8: index = Load<std::uint8_t>(value.P); return true;
-            case tcS8: index = Load<std::int8_t>(value.P); return true;
-            case tcU16: index = Load<std::uint16_t>(value.P); return true;
-            case tcS16: index = Load<std::int16_t>(value.P); return true;
-            case tcU32: index = Load<std::uint32_t>(value.P); return true;
-            case tcS32: index = Load<std::int32_t>(value.P); return true;
-            default: return false;
-        }
+        return Follow(value) && LoadIndex(value.P, value.aType->FBaseType, index);
     }
 
     // The element `index` of the record or array `op` refers to.
     [[gnu::always_inline]] static bool Element(Operand& op, std::int64_t index) noexcept {
-        switch (op.aType->FBaseType) {
-            case tcRecord: {
-                const auto* rec = static_cast<const TPSTypeRec_Record*>(op.aType);
-                if (index < 0 || index >= rec->FieldCount()) return false;
-                op.P += rec->FRealFieldOffsets[static_cast<std::size_t>(index)];
-                op.aType = rec->FFieldTypes[static_cast<std::size_t>(index)];
-                return true;
-            }
-            case tcStaticArray: {
-                const auto* arr = static_cast<const TPSTypeRec_StaticArray*>(op.aType);
-                if (index < 0 || index >= arr->FSize) return false;
-                op.P += static_cast<std::size_t>(index) * arr->FArrayType->FRealSize;
-                op.aType = arr->FArrayType;
-                return true;
-            }
-            case tcArray: {
-                TPSTypeRec* element = static_cast<const TPSTypeRec_Array*>(op.aType)->FArrayType;
-                auto* elements = static_cast<std::uint8_t*>(LoadRef(op.P));
-                const std::int64_t length = elements ? DynArrayHeaderOf(elements)->Length : 0;
-                if (index < 0 || index >= length) return false;
-                op.P = elements + static_cast<std::size_t>(index) * element->FRealSize;
-                op.aType = element;
-                return true;
-            }
-            default:
-                return false;
-        }
+        return LocateElement(op.P, op.aType, index) == ElementFound::Yes;
     }
 
     [[gnu::always_inline]] static bool Resolve(TPSExec& e, const DecodedOperand& d, Operand& out,
@@ -109,7 +68,7 @@ struct DecodedHandlers {
     // A destination: a variable or element, never a constant.
     [[gnu::always_inline]] static bool ResolveWritable(TPSExec& e, const DecodedOperand& d, Operand& out,
                                                        bool dereference) noexcept {
-        return Resolve(e, d, out, dereference) && !out.FreeType;
+        return Resolve(e, d, out, dereference) && !out.IsConstant;
     }
 
     [[gnu::always_inline]] static void FromBytes(TPSExec& e, const DecodedInstr& d) {
@@ -128,7 +87,7 @@ struct DecodedHandlers {
         Operand dest, src;
         if (!ResolveWritable(e, d.A, dest, true) || !Resolve(e, d.B, src, true)) return FromBytes(e, d);
         e.FCurrentPosition = d.Next;
-        CalculateResolved(e, d.Operator, dest, src);
+        CalculateResolved(e, d.Modifier, dest, src);
     }
 
     // opCalculate's work: the common Integer and Double cases first, then the general rules.
@@ -161,8 +120,8 @@ struct DecodedHandlers {
             return FromBytes(e, d);
         }
         e.FCurrentPosition = d.Next;
-        if (CompareCommon(d.Operator, dest, left, right)) return;
-        e.CompareOperands(d.Operator, dest, left, right);
+        if (CompareCommon(d.Modifier, dest, left, right)) return;
+        e.CompareOperands(d.Modifier, dest, left, right);
     }
 
     [[gnu::always_inline]] static void Push(TPSExec& e, const DecodedInstr& d) {
@@ -203,27 +162,27 @@ struct DecodedHandlers {
         e.FCurrentPosition = d.Then[0]->Next;
     }
 
-    // opPopJump and opPop2Jump (d.Operator items).
+    // opPopJump and opPop2Jump (d.Modifier items).
     [[gnu::always_inline]] static void PopJump(TPSExec& e, const DecodedInstr& d) {
         const std::uint32_t count = e.FStack.Count();
-        if (count < d.Operator) return FromBytes(e, d);
-        for (std::uint32_t i = 1; i <= d.Operator; ++i) {
+        if (count < d.Modifier) return FromBytes(e, d);
+        for (std::uint32_t i = 1; i <= d.Modifier; ++i) {
             if (e.FStack.Items(count - i)->FType->FBaseType == tcReturnAddress) return FromBytes(e, d);
         }
-        for (std::uint32_t i = 0; i < d.Operator; ++i) e.FStack.Pop();
+        for (std::uint32_t i = 0; i < d.Modifier; ++i) e.FStack.Pop();
         e.FCurrentPosition = d.Target;
     }
 
     [[gnu::always_inline]] static void Jump(TPSExec& e, const DecodedInstr& d) { e.FCurrentPosition = d.Target; }
 
-    // opJumpIfTrue (d.Operator 1) and opJumpIfFalse (0).
+    // opJumpIfTrue (d.Modifier 1) and opJumpIfFalse (0).
     [[gnu::always_inline]] static void ConditionalJump(TPSExec& e, const DecodedInstr& d) {
         Operand value;
         bool nonZero = false;
         if (!Resolve(e, d.A, value, true) || !ConditionValue(value.P, value.aType->FBaseType, nonZero)) {
             return FromBytes(e, d);
         }
-        e.FCurrentPosition = nonZero == (d.Operator != 0) ? d.Target : d.Next;
+        e.FCurrentPosition = nonZero == (d.Modifier != 0) ? d.Target : d.Next;
     }
 
     [[gnu::always_inline]] static void SetFlag(TPSExec& e, const DecodedInstr& d) {
@@ -232,7 +191,7 @@ struct DecodedHandlers {
         if (!Resolve(e, d.A, value, true) || !ConditionValue(value.P, value.aType->FBaseType, nonZero)) {
             return FromBytes(e, d);
         }
-        e.FJumpFlag = d.Operator != 0 ? !nonZero : nonZero;
+        e.FJumpFlag = d.Modifier != 0 ? !nonZero : nonZero;
         e.FCurrentPosition = d.Next;
     }
 
@@ -313,9 +272,9 @@ struct DecodedHandlers {
     [[gnu::always_inline]] static bool CommonComparison(TPSExec& e, const DecodedInstr& compare,
                                                         bool& result) noexcept {
         Operand left, right;
-        return compare.Operator <= cmpEqual && Resolve(e, compare.B, left, true) &&
+        return compare.Modifier <= cmpEqual && Resolve(e, compare.B, left, true) &&
                Resolve(e, compare.C, right, true) &&
-               CompareCommonValues(compare.Operator, left.P, left.aType->FBaseType, right.P, right.aType->FBaseType,
+               CompareCommonValues(compare.Modifier, left.P, left.aType->FBaseType, right.P, right.aType->FBaseType,
                                    result);
     }
 
@@ -334,7 +293,7 @@ struct DecodedHandlers {
             !CommonComparison(e, compare, result)) {
             return PushType(e, d);
         }
-        e.FJumpFlag = setFlag.Operator != 0 ? !result : result;
+        e.FJumpFlag = setFlag.Modifier != 0 ? !result : result;
         e.FCurrentPosition = e.FJumpFlag ? jump.Target : jump.Next;
     }
 
@@ -347,7 +306,7 @@ struct DecodedHandlers {
             return Compare(e, d);
         }
         Store<std::uint8_t>(dest.P, result ? 1 : 0);
-        e.FCurrentPosition = result == (jump.Operator != 0) ? jump.Target : jump.Next;
+        e.FCurrentPosition = result == (jump.Modifier != 0) ? jump.Target : jump.Next;
     }
 
     // opPushType T; opAssign to the pushed item: the item is known without looking it up.
@@ -491,7 +450,7 @@ struct DecodedHandlers {
         const DecodedInstr& pop = *d.Then[2];
         const std::int64_t pathDistance = d.Then[0]->A.Distance;
         Operand end, dest, src;
-        if (!PathTarget(e, d, end) || !ResolveUse(e, use.A, pathDistance, end, dest) || dest.FreeType ||
+        if (!PathTarget(e, d, end) || !ResolveUse(e, use.A, pathDistance, end, dest) || dest.IsConstant ||
             !ResolveUse(e, use.B, pathDistance, end, src)) {
             return PushType(e, d);
         }
@@ -501,7 +460,7 @@ struct DecodedHandlers {
             e.AssignOperands(dest, src);
             return;
         }
-        CalculateResolved(e, use.Operator, dest, src);
+        CalculateResolved(e, use.Modifier, dest, src);
     }
 };
 

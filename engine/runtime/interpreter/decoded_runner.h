@@ -7,6 +7,8 @@
 //   sequence_fusion.cpp      instruction sequences that run as one when nothing observes them
 //   decoded_runner.h/.cpp    the run loop and the decoded instructions' handlers
 //   operands.cpp             operand resolution from the bytes (hot path: operand_access.h)
+//   element_access.h         following references, index variables, element addresses: the
+//                            steps both paths take to reach an operand's value
 //   temp_scope.h             releasing an instruction's constant temporaries
 //   instruction_work.h       the inline work of the hottest instructions, shared by both paths
 //   value_instructions.cpp   assignment, push, pointer and in-place instructions

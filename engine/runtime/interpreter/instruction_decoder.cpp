@@ -1,5 +1,8 @@
 // Decoding an instruction of a procedure's code block into its decoded form (see
 // decoded_code.h). Decoding never reports anything: what does not decode runs from its bytes.
+#include <optional>
+#include <string_view>
+
 #include "engine/common/byte_io.h"
 #include "engine/runtime/exec/exec.h"
 #include "engine/runtime/interpreter/decoded_runner.h"
@@ -30,40 +33,6 @@ namespace {
 
 using Kind = DecodedOperand::Kind;
 
-// Reads immediates from a code block; any read past the end marks the cursor failed.
-class CodeCursor {
-public:
-    CodeCursor(const std::uint8_t* data, std::uint32_t length, std::uint32_t position) noexcept
-        : data_(data), length_(length), position_(position) {}
-
-    bool Ok() const noexcept { return ok_; }
-    std::uint32_t Position() const noexcept { return position_; }
-    const std::uint8_t* Data() const noexcept { return data_; }
-    std::uint32_t Length() const noexcept { return length_; }
-    void Skip(std::uint32_t bytes) noexcept { position_ += bytes; }
-
-    bool Has(std::uint32_t bytes) noexcept {
-        if (std::uint64_t{position_} + bytes > length_) ok_ = false;
-        return ok_;
-    }
-    std::uint8_t U8() noexcept {
-        if (!Has(1)) return 0;
-        return data_[position_++];
-    }
-    std::uint32_t U32() noexcept {
-        if (!Has(4)) return 0;
-        const std::uint32_t value = Load<std::uint32_t>(data_ + position_);
-        position_ += 4;
-        return value;
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::uint32_t length_;
-    std::uint32_t position_;
-    bool ok_ = true;
-};
-
 void SetVariable(std::uint32_t varNo, bool& global, std::uint32_t& globalNo, std::int64_t& distance) noexcept {
     global = IsGlobalVarNumber(varNo);
     globalNo = varNo;
@@ -83,13 +52,15 @@ namespace {
 
 class Decoder {
 public:
-    Decoder(CodeCursor& cursor, DecodedCode& code, TPSExec& exec)
-        : cursor_(cursor), code_(code), exec_(exec), globals_(exec.GlobalVars()) {}
+    Decoder(ByteReader& reader, DecodedCode& code, TPSExec& exec)
+        : reader_(reader), code_(code), exec_(exec), globals_(exec.GlobalVars()) {}
 
     bool Operand(DecodedOperand& out) {
-        const std::uint8_t kind = cursor_.U8();
-        const std::uint32_t value = cursor_.U32();
-        if (!cursor_.Ok()) return false;
+        const std::optional<std::uint8_t> kindByte = reader_.readU8();
+        const std::optional<std::uint32_t> number = reader_.readU32();
+        if (!kindByte || !number) return false;
+        const std::uint8_t kind = *kindByte;
+        const std::uint32_t value = *number;
         switch (kind) {
             case okVariable:
                 out.OperandKind = Kind::Variable;
@@ -103,12 +74,16 @@ public:
                 out.OperandKind = kind == okElement ? Kind::Element : Kind::ElementByVar;
                 SetVariable(value, out.Global, out.GlobalNo, out.Distance);
                 out.GlobalItem = GlobalItem(out.Global, out.GlobalNo);
-                out.Index = cursor_.U32();
+                if (const std::optional<std::uint32_t> index = reader_.readU32()) {
+                    out.Index = *index;
+                } else {
+                    return false;
+                }
                 if (kind == okElementByVar) {
                     SetVariable(out.Index, out.IndexGlobal, out.Index, out.IndexDistance);
                     out.IndexGlobalItem = GlobalItem(out.IndexGlobal, out.Index);
                 }
-                return cursor_.Ok();
+                return true;
             default:
                 return false;
         }
@@ -126,16 +101,11 @@ private:
         const ConstantEncoding encoding = ConstantEncodingOf(type->FBaseType);
         bool ok = false;
         if (encoding.Layout == ConstantLayout::Fixed) {
-            ok = cursor_.Has(encoding.FixedSize);
-            if (ok) {
-                CopyBytes(data, cursor_.Data() + cursor_.Position(), encoding.FixedSize);
-                cursor_.Skip(encoding.FixedSize);
-            }
+            const std::optional<std::string_view> bytes = reader_.readBytes(encoding.FixedSize);
+            ok = bytes.has_value();
+            if (ok) CopyBytes(data, bytes->data(), encoding.FixedSize);
         } else {
-            ByteReader reader(cursor_.Data(), cursor_.Length());
-            reader.seek(cursor_.Position());
-            ok = ReadConstantValue(reader, data, type) == ConstantRead::Ok;
-            if (ok) cursor_.Skip(static_cast<std::uint32_t>(reader.position()) - cursor_.Position());
+            ok = ReadConstantValue(reader_, data, type) == ConstantRead::Ok;
         }
         if (!ok) {
             DestroyHeapValue(data, type);
@@ -152,7 +122,7 @@ private:
         return global ? globals_.Items(globalNo) : nullptr;
     }
 
-    CodeCursor& cursor_;
+    ByteReader& reader_;
     DecodedCode& code_;
     const TPSExec& exec_;
     const TPSStack& globals_;
@@ -160,100 +130,90 @@ private:
 
 }  // namespace
 
+namespace {
+
+// The decoded form of each opcode; NotDecoded for the opcodes that always run from their bytes.
+DecodedOp DecodedFormOf(std::uint8_t opcode) noexcept {
+    switch (opcode) {
+        case opAssign: return DecodedOp::Assign;
+        case opCalculate: return DecodedOp::Calculate;
+        case opCompare: return DecodedOp::Compare;
+        case opPush: return DecodedOp::Push;
+        case opPushVar: return DecodedOp::PushVar;
+        case opPushType: return DecodedOp::PushType;
+        case opPop: return DecodedOp::Pop;
+        case opPopJump:
+        case opPop2Jump: return DecodedOp::PopJump;
+        case opJump: return DecodedOp::Jump;
+        case opJumpIfTrue:
+        case opJumpIfFalse: return DecodedOp::ConditionalJump;
+        case opSetFlag: return DecodedOp::SetFlag;
+        case opJumpIfFlag: return DecodedOp::JumpIfFlag;
+        case opSetPointer: return DecodedOp::SetPointer;
+        case opIncrement: return DecodedOp::Increment;
+        case opDecrement: return DecodedOp::Decrement;
+        case opNop: return DecodedOp::Nop;
+        case opCall: return DecodedOp::Call;
+        case opReturn: return DecodedOp::Return;
+        default: return DecodedOp::NotDecoded;
+    }
+}
+
+// Reads the arguments of d.Opcode in the order of its shape, stopping at the first that does
+// not decode. The operands go to A, B, C in turn.
+bool DecodeArguments(Decoder& decoder, ByteReader& reader, DecodedInstr& d, std::uint32_t& offset) {
+    DecodedOperand* operands[] = {&d.A, &d.B, &d.C};
+    std::size_t nextOperand = 0;
+    const OpShape shape = OpcodeShape(d.Opcode);
+    for (std::size_t i = 0; i < shape.Count; ++i) {
+        const OpArg arg = shape.Args[i];
+        if (arg == OpArg::Operand) {
+            if (!decoder.Operand(*operands[nextOperand++])) return false;
+            continue;
+        }
+        if (arg == OpArg::HandlerJump || arg == OpArg::SubCode) return false;  // protected blocks run from their bytes
+        if (arg == OpArg::CalcOp || arg == OpArg::CompareOp || arg == OpArg::InvertFlag) {
+            const std::optional<std::uint8_t> byte = reader.readU8();
+            if (!byte) return false;
+            if ((arg == OpArg::CalcOp && *byte > coAs) || (arg == OpArg::CompareOp && *byte > cmpIs)) return false;
+            d.Modifier = *byte;
+            continue;
+        }
+        const std::optional<std::uint32_t> number = reader.readU32();
+        if (!number) return false;
+        if (arg == OpArg::TypeNo) {
+            d.Type = decoder.Type(*number);
+            if (!d.Type) return false;
+        } else if (arg == OpArg::ProcNo) {
+            d.Number = *number;
+        } else {  // OpArg::Jump
+            offset = *number;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
     TPSInternalProcRec& proc = *exec.CurrProc();
     DecodedCode& code = *proc.FDecoded;
-    CodeCursor cursor(proc.Data(), proc.Length(), position);
-    Decoder decoder(cursor, code, exec);
+    ByteReader reader(proc.Data(), proc.Length());
+    reader.seek(position);
+    Decoder decoder(reader, code, exec);
     DecodedInstr d;
     d.Start = position;
-    d.Opcode = cursor.U8();
-    bool ok = true;
+    const std::optional<std::uint8_t> opcode = reader.readU8();
+    d.Opcode = opcode.value_or(0);
+    d.Op = opcode ? DecodedFormOf(*opcode) : DecodedOp::NotDecoded;
     std::uint32_t offset = 0;
-    switch (d.Opcode) {
-        case opAssign:
-            d.Op = DecodedOp::Assign;
-            ok = decoder.Operand(d.A) && decoder.Operand(d.B);
-            break;
-        case opCalculate:
-            d.Op = DecodedOp::Calculate;
-            d.Operator = cursor.U8();
-            ok = cursor.Ok() && d.Operator <= coAs && decoder.Operand(d.A) && decoder.Operand(d.B);
-            break;
-        case opCompare:
-            d.Op = DecodedOp::Compare;
-            d.Operator = cursor.U8();
-            ok = cursor.Ok() && d.Operator <= cmpIs && decoder.Operand(d.A) && decoder.Operand(d.B) &&
-                 decoder.Operand(d.C);
-            break;
-        case opPush:
-            d.Op = DecodedOp::Push;
-            ok = decoder.Operand(d.A);
-            break;
-        case opPushVar:
-            d.Op = DecodedOp::PushVar;
-            ok = decoder.Operand(d.A);
-            break;
-        case opPushType:
-            d.Op = DecodedOp::PushType;
-            d.Type = decoder.Type(cursor.U32());
-            ok = cursor.Ok() && d.Type;
-            break;
-        case opPop:
-            d.Op = DecodedOp::Pop;
-            break;
-        case opPopJump:
-        case opPop2Jump:
-            d.Op = DecodedOp::PopJump;
-            d.Operator = d.Opcode == opPopJump ? 1 : 2;
-            offset = cursor.U32();
-            break;
-        case opJump:
-            d.Op = DecodedOp::Jump;
-            offset = cursor.U32();
-            break;
-        case opJumpIfTrue:
-        case opJumpIfFalse:
-            d.Op = DecodedOp::ConditionalJump;
-            d.Operator = d.Opcode == opJumpIfTrue ? 1 : 0;
-            offset = cursor.U32();
-            ok = cursor.Ok() && decoder.Operand(d.A);
-            break;
-        case opSetFlag:
-            d.Op = DecodedOp::SetFlag;
-            ok = decoder.Operand(d.A);
-            d.Operator = cursor.U8();
-            break;
-        case opJumpIfFlag:
-            d.Op = DecodedOp::JumpIfFlag;
-            offset = cursor.U32();
-            break;
-        case opSetPointer:
-            d.Op = DecodedOp::SetPointer;
-            ok = decoder.Operand(d.A) && decoder.Operand(d.B);
-            break;
-        case opIncrement:
-        case opDecrement:
-            d.Op = d.Opcode == opIncrement ? DecodedOp::Increment : DecodedOp::Decrement;
-            ok = decoder.Operand(d.A);
-            break;
-        case opNop:
-            d.Op = DecodedOp::Nop;
-            break;
-        case opCall:
-            d.Op = DecodedOp::Call;
-            d.Number = cursor.U32();
-            break;
-        case opReturn:
-            d.Op = DecodedOp::Return;
-            break;
-        default:
-            ok = false;
-            break;
-    }
+    const bool ok = d.Op != DecodedOp::NotDecoded && DecodeArguments(decoder, reader, d, offset);
+    // The opcodes that share a decoded form differ in what it keeps.
+    if (d.Op == DecodedOp::PopJump) d.Modifier = d.Opcode == opPopJump ? 1 : 2;
+    if (d.Op == DecodedOp::ConditionalJump) d.Modifier = d.Opcode == opJumpIfTrue ? 1 : 0;
     DecodedInstr* result = &RunFromBytes;
-    if (ok && cursor.Ok()) {
-        d.Next = cursor.Position();
+    if (ok) {
+        d.Next = static_cast<std::uint32_t>(reader.position());
         d.Target = d.Next + offset;
         const bool mayHeadSequence =
             d.Op == DecodedOp::PushType || d.Op == DecodedOp::Compare || d.Op == DecodedOp::Pop;

@@ -4,20 +4,15 @@
 #pragma once
 
 #include "engine/runtime/exec/exec.h"
+#include "engine/runtime/interpreter/element_access.h"
 
 namespace ps {
 
 // A by-reference operand becomes its target; an empty target is a null pointer error.
 inline bool TPSExec::FollowOperandPointer(Operand& op) {
-    if (op.aType->FBaseType != tcPointer) return true;
-    const PointerValue target = LoadPointer(op.P);
-    if (!target.Target || !target.TargetType) {
-        CMD_Err(erNullPointerException);
-        return false;
-    }
-    op.P = static_cast<std::uint8_t*>(target.Target);
-    op.aType = target.TargetType;
-    return true;
+    if (FollowReference(op.P, op.aType)) return true;
+    CMD_Err(erNullPointerException);
+    return false;
 }
 
 inline bool TPSExec::ReadOperand(Operand& out, bool dereference) {
@@ -28,7 +23,7 @@ inline bool TPSExec::ReadOperand(Operand& out, bool dereference) {
             FCurrentPosition = pos + 5;
             out.P = item->Data();
             out.aType = item->FType;
-            out.FreeType = false;
+            out.IsConstant = false;
             return !dereference || out.aType->FBaseType != tcPointer || FollowOperandPointer(out);
         }
     }
@@ -39,7 +34,7 @@ inline bool TPSExec::ReadOperand(Operand& out, bool dereference) {
 // A destination operand: a constant there is an invalid parameter.
 inline bool TPSExec::ReadWritableOperand(Operand& out, bool dereference) {
     if (!ReadOperand(out, dereference)) return false;
-    if (!out.FreeType) return true;
+    if (!out.IsConstant) return true;
     CMD_Err(erInvalidOpcodeParameter);
     return false;
 }

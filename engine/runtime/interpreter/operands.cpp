@@ -3,6 +3,7 @@
 // on the temporary stack.
 #include "engine/common/byte_io.h"
 #include "engine/runtime/exec/exec.h"
+#include "engine/runtime/interpreter/element_access.h"
 #include "engine/runtime/interpreter/operand_access.h"
 #include "engine/runtime/values/constant_values.h"
 #include "engine/runtime/values/values.h"
@@ -34,7 +35,7 @@ bool TPSExec::ReadAnyOperand(Operand& out, bool dereference) {
             }
             out.P = item->Data();
             out.aType = item->FType;
-            out.FreeType = false;
+            out.IsConstant = false;
             return !dereference || FollowOperandPointer(out);
         }
         case okConstant:
@@ -92,28 +93,13 @@ bool TPSExec::ReadIndexVariable(std::uint32_t varNo, std::int64_t& index) {
         CMD_Err(IsGlobalVarNumber(varNo) ? erOutOfGlobalVarsRange : erOutOfStackRange);
         return false;
     }
-    const void* p = item->Data();
-    const TPSTypeRec* type = item->FType;
-    if (type->FBaseType == tcPointer) {
-        const PointerValue target = LoadPointer(p);
-        if (!target.Target || !target.TargetType) {
-            CMD_Err(ErTypeMismatch);
-            return false;
-        }
-        p = target.Target;
-        type = target.TargetType;
+    std::uint8_t* p = item->Data();
+    TPSTypeRec* type = item->FType;
+    if (!FollowReference(p, type) || !LoadIndex(p, type->FBaseType, index)) {
+        CMD_Err(ErTypeMismatch);
+        return false;
     }
-    switch (type->FBaseType) {
-        case tcU8: index = Load<std::uint8_t>(p); return true;
-        case tcS8: index = Load<std::int8_t>(p); return true;
-        case tcU16: index = Load<std::uint16_t>(p); return true;
-        case tcS16: index = Load<std::int16_t>(p); return true;
-        case tcU32: index = Load<std::uint32_t>(p); return true;
-        case tcS32: index = Load<std::int32_t>(p); return true;
-        default:
-            CMD_Err(ErTypeMismatch);
-            return false;
-    }
+    return true;
 }
 
 bool TPSExec::ReadElementOperand(Operand& out, std::uint8_t kind, std::uint32_t varNo) {
@@ -133,36 +119,12 @@ bool TPSExec::ReadElementOperand(Operand& out, std::uint8_t kind, std::uint32_t 
     std::int64_t index = raw;
     if (kind == okElementByVar && !ReadIndexVariable(raw, index)) return false;
 
-    out.FreeType = false;
-    switch (base.aType->FBaseType) {
-        case tcRecord: {
-            const auto* rec = static_cast<const TPSTypeRec_Record*>(base.aType);
-            if (index < 0 || index >= rec->FieldCount()) break;
-            out.P = base.P + rec->FRealFieldOffsets[static_cast<std::size_t>(index)];
-            out.aType = rec->FFieldTypes[static_cast<std::size_t>(index)];
-            return true;
-        }
-        case tcArray: {
-            TPSTypeRec* element = static_cast<const TPSTypeRec_Array*>(base.aType)->FArrayType;
-            auto* elements = static_cast<std::uint8_t*>(LoadRef(base.P));
-            const std::int64_t length = elements ? DynArrayHeaderOf(elements)->Length : 0;
-            if (index < 0 || index >= length) break;
-            out.P = elements + static_cast<std::size_t>(index) * element->FRealSize;
-            out.aType = element;
-            return true;
-        }
-        case tcStaticArray: {
-            const auto* arr = static_cast<const TPSTypeRec_StaticArray*>(base.aType);
-            if (index < 0 || index >= arr->FSize) break;
-            out.P = base.P + static_cast<std::size_t>(index) * arr->FArrayType->FRealSize;
-            out.aType = arr->FArrayType;
-            return true;
-        }
-        default:
-            CMD_Err(erInvalidType);
-            return false;
+    out = base;
+    switch (LocateElement(out.P, out.aType, index)) {
+        case ElementFound::Yes: return true;
+        case ElementFound::OutOfRange: CMD_Err(ErOutOfRange); return false;
+        case ElementFound::NotIndexable: CMD_Err(erInvalidType); return false;
     }
-    CMD_Err(ErOutOfRange);
     return false;
 }
 

@@ -109,7 +109,7 @@ void TPSExec::PushVarOperand(const Operand& target) {
 // pointer itself.
 bool TPSExec::ReadPointerDestination(Operand& dest) {
     if (!ReadOperand(dest, false)) return false;
-    if (dest.FreeType || dest.aType->FBaseType != tcPointer) {
+    if (dest.IsConstant || dest.aType->FBaseType != tcPointer) {
         CMD_Err(erInvalidOpcodeParameter);
         return false;
     }
@@ -140,7 +140,14 @@ void TPSExec::DoSetCopyPointer() {
     // The copy is made before the old target goes: the source may be that very target.
     if (from && fromType) {
         copy = PointerValue{CreateHeapValue(fromType), fromType, owned};
-        if (!CopyValues(copy.Target, from, 1, fromType)) {
+        bool copied = false;
+        try {
+            copied = CopyValues(copy.Target, from, 1, fromType);
+        } catch (...) {
+            DestroyHeapValue(copy.Target, fromType);  // out of memory: reported by the run loop
+            throw;
+        }
+        if (!copied) {
             DestroyHeapValue(copy.Target, fromType);
             CMD_Err(ErTypeMismatch);
             return;
