@@ -88,21 +88,19 @@ void TPSCodeGen::EmitJumpTo(Opcode op, std::uint32_t target) {
     EmitU32(target - (CodeSize() + 4));
 }
 
-bool TPSCodeGen::EmitConditionalJump(Opcode op, const TPSValue& operand, std::uint32_t placeholder,
-                                     std::uint32_t& displacementAt, std::uint32_t& instructionEnd) {
+bool TPSCodeGen::EmitConditionalJump(Opcode op, const TPSValue& operand, PendingJump& jump) {
     EmitByte(op);
-    displacementAt = CodeSize();
-    EmitU32(placeholder);
+    jump.DisplacementAt = CodeSize();
+    EmitU32(kJumpPlaceholder);
     if (!WriteOperand(operand, false)) return false;
-    instructionEnd = CodeSize();
+    jump.InstructionEnd = CodeSize();
     return true;
 }
 
 bool TPSCodeGen::EmitConditionalJumpTo(Opcode op, const TPSValue& operand, std::uint32_t target) {
-    std::uint32_t at = 0;
-    std::uint32_t end = 0;
-    if (!EmitConditionalJump(op, operand, kJumpPlaceholder, at, end)) return false;
-    PatchJump(at, end, target);
+    PendingJump jump;
+    if (!EmitConditionalJump(op, operand, jump)) return false;
+    PatchJump(jump, target);
     return true;
 }
 
@@ -442,10 +440,8 @@ bool TPSCodeGen::WriteBinary(const TPSValue& dest, std::uint32_t destNumber, TPS
     if (!WriteInto(dest, destNumber, destType, *op.FVal1)) return false;
     const bool shortCircuit = Compiler.BooleanShortCircuit && (op.FOperator == otAnd || op.FOperator == otOr) &&
                               IsBooleanType(Compiler, op.FType);
-    std::uint32_t jumpAt = 0;
-    std::uint32_t jumpEnd = 0;
-    if (shortCircuit &&
-        !EmitConditionalJump(op.FOperator == otAnd ? opJumpIfFalse : opJumpIfTrue, dest, 0, jumpAt, jumpEnd)) {
+    PendingJump skipRight;
+    if (shortCircuit && !EmitConditionalJump(op.FOperator == otAnd ? opJumpIfFalse : opJumpIfTrue, dest, skipRight)) {
         return false;
     }
     const std::size_t mark = Mark();
@@ -455,7 +451,7 @@ bool TPSCodeGen::WriteBinary(const TPSValue& dest, std::uint32_t destNumber, TPS
     EmitByte(CalculationCode(op.FOperator));
     if (!WriteOperand(dest, false) || !WriteOperand(*right.Value, true)) return false;
     ReleaseTo(mark);
-    if (shortCircuit) PatchJump(jumpAt, jumpEnd, CodeSize());
+    if (shortCircuit) PatchJump(skipRight, CodeSize());
     return true;
 }
 

@@ -24,6 +24,13 @@ struct TPSOperand {
     }
 };
 
+// A conditional jump written before its target is known: where its displacement stands and
+// where the instruction ends (the displacement counts from there).
+struct PendingJump {
+    std::uint32_t DisplacementAt = 0;
+    std::uint32_t InstructionEnd = 0;
+};
+
 class TPSCodeGen {
 public:
     TPSCodeGen(TPSPascalCompiler& compiler, TPSInternalProcedure& proc, std::uint32_t procNo)
@@ -43,12 +50,13 @@ public:
         PatchJump(displacementAt, displacementAt + 4, target);
     }
     void EmitJumpTo(Opcode op, std::uint32_t target);
-    // opJumpIfTrue / opJumpIfFalse testing `operand`: with a placeholder (returns where the
-    // displacement stands and, through `instructionEnd`, where the instruction ends) or to a
-    // known target.
-    bool EmitConditionalJump(Opcode op, const TPSValue& operand, std::uint32_t placeholder,
-                             std::uint32_t& displacementAt, std::uint32_t& instructionEnd);
+    // opJumpIfTrue / opJumpIfFalse testing `operand`, to a target patched later (PatchJump) or
+    // to a known one.
+    bool EmitConditionalJump(Opcode op, const TPSValue& operand, PendingJump& jump);
     bool EmitConditionalJumpTo(Opcode op, const TPSValue& operand, std::uint32_t target);
+    void PatchJump(const PendingJump& jump, std::uint32_t target) {
+        PatchJump(jump.DisplacementAt, jump.InstructionEnd, target);
+    }
 
     // ---- temporaries ----
     std::size_t Mark() const { return Proc.ProcVars.size(); }

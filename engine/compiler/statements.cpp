@@ -50,9 +50,11 @@ TKrRVariantPtr LastNarrowValue(TPSPascalCompiler& compiler, TPSType* type, bool 
     return value;
 }
 
-// Pending break and continue jumps of the innermost loop, and how much of the stack and of the
-// exception handlers a jump out of its body has to undo (counted from the loop body only).
-struct LoopState {
+// A loop being compiled: its pending jumps (the exit tests, break and continue), and how much of
+// the stack and of the exception handlers a jump out of its body has to undo (counted from the
+// loop body only). OpenLoop starts it, CloseLoop patches its jumps and ends it.
+struct LoopScope {
+    std::vector<PendingJump> Exits;
     std::vector<std::uint32_t> Breaks;
     std::vector<std::uint32_t> Continues;
     int Handlers = 0;   // enclosing finally or except parts
@@ -97,13 +99,14 @@ private:
     // ---- helpers ----
     TPSValuePtr ReadCondition(TPSPasToken follows, TPSPascalCompilerErrorType missing);
     bool WriteCondition(const TPSValue& flag, const TPSValue& condition);
-    bool WriteNextValueTest(const TPSValueVar& var, const TPSValue& flag, TKrRVariantPtr last, bool downTo,
-                            std::uint32_t& exitAt, std::uint32_t& exitEnd);
+    bool WriteNextValueTest(const TPSValueVar& var, const TPSValue& flag, TKrRVariantPtr last, bool downTo);
     std::unique_ptr<TPSValueLocalVar> VarOf(const TPSValueVar& temp, TPSType* type) const;
     void DebugPosition() { c_.WriteDebugPosition(ctx_.ProcNo, ctx_.Proc); }
-    void PatchLoopJumps(const LoopState& loop, std::uint32_t breakTarget, std::uint32_t continueTarget);
+    bool OpenLoop(const TPSValue* exitFlag);
+    bool AddLoopExit(const TPSValue& exitFlag);
+    void CloseLoop(std::uint32_t continueTarget);
     bool CheckJumps(std::uint32_t start, std::uint32_t end);
-    LoopState* CurrentLoop() { return loops_.empty() ? nullptr : &loops_.back(); }
+    LoopScope* CurrentLoop() { return loops_.empty() ? nullptr : &loops_.back(); }
     bool At(TPSPasToken kind) const { return p_.CurrTokenID() == kind; }
     void Next() { p_.Next(); }
     bool Expect(TPSPasToken kind, TPSPascalCompilerErrorType error) {
@@ -120,7 +123,7 @@ private:
     TPSPascalCompiler& c_;
     TPSPascalParser& p_;
     TPSCodeGen& gen_;
-    std::vector<LoopState> loops_;
+    std::vector<LoopScope> loops_;
 };
 
 // ---- blocks ----
@@ -245,7 +248,7 @@ bool StatementCompiler::ReadLabelPlacement(std::uint32_t labelIndex) {
 // Break and continue leave the handlers, protected parts, with subjects and case items opened
 // inside the loop body, then jump (patched when the loop ends).
 bool StatementCompiler::ReadLoopJump(bool isBreak) {
-    LoopState* loop = CurrentLoop();
+    LoopScope* loop = CurrentLoop();
     if (!loop) return Error(ecNotInLoop);
     Next();
     for (int i = 0; i < loop->Handlers; ++i) {
@@ -333,10 +336,27 @@ bool StatementCompiler::ReadIf() {
 
 // ---- loops ----
 
-void StatementCompiler::PatchLoopJumps(const LoopState& loop, std::uint32_t breakTarget,
-                                       std::uint32_t continueTarget) {
-    for (std::uint32_t at : loop.Breaks) gen_.PatchForwardJump(at, breakTarget);
+// Opens a loop whose body starts here; with `exitFlag`, first opJumpIfFalse exitFlag to the
+// loop's end.
+bool StatementCompiler::OpenLoop(const TPSValue* exitFlag) {
+    loops_.emplace_back();
+    return !exitFlag || AddLoopExit(*exitFlag);
+}
+
+// opJumpIfFalse exitFlag to the end of the innermost loop.
+bool StatementCompiler::AddLoopExit(const TPSValue& exitFlag) {
+    return gen_.EmitConditionalJump(opJumpIfFalse, exitFlag, loops_.back().Exits.emplace_back());
+}
+
+// Ends the innermost loop here: its exit tests and breaks jump to this point, its continues to
+// `continueTarget`.
+void StatementCompiler::CloseLoop(std::uint32_t continueTarget) {
+    const LoopScope& loop = loops_.back();
+    const std::uint32_t end = gen_.CodeSize();
+    for (const PendingJump& exit : loop.Exits) gen_.PatchJump(exit, end);
+    for (std::uint32_t at : loop.Breaks) gen_.PatchForwardJump(at, end);
     for (std::uint32_t at : loop.Continues) gen_.PatchForwardJump(at, continueTarget);
+    loops_.pop_back();
 }
 
 // push B; head: B := condition; opJumpIfFalse B to the exit; body; debug position; opJump to
@@ -350,18 +370,12 @@ bool StatementCompiler::ReadWhile() {
     auto flag = gen_.AllocTemp(c_.FDefaultBoolType);
     const std::uint32_t head = gen_.CodeSize();
     if (!WriteCondition(*flag, *condition)) return false;
-    std::uint32_t exitAt = 0;
-    std::uint32_t exitEnd = 0;
-    if (!gen_.EmitConditionalJump(opJumpIfFalse, *flag, 0x12345678u, exitAt, exitEnd)) return false;
-    loops_.emplace_back();
+    if (!OpenLoop(flag.get())) return false;
     if (!ReadOneStatement()) return false;
     DebugPosition();
     gen_.EmitJumpTo(opJump, head);
-    const std::uint32_t exit = gen_.CodeSize();
-    gen_.PatchJump(exitAt, exitEnd, exit);
+    CloseLoop(head);
     gen_.ReleaseTo(mark);
-    PatchLoopJumps(loops_.back(), exit, head);
-    loops_.pop_back();
     return CheckJumps(head, gen_.CodeSize());
 }
 
@@ -372,7 +386,7 @@ bool StatementCompiler::ReadRepeat() {
     const std::size_t mark = gen_.Mark();
     auto flag = gen_.AllocTemp(c_.FDefaultBoolType);
     const std::uint32_t first = gen_.CodeSize();
-    loops_.emplace_back();
+    if (!OpenLoop(nullptr)) return false;
     if (!ReadStatements(BlockKind::Repeat)) return false;
     DebugPosition();
     const std::uint32_t conditionAt = gen_.CodeSize();
@@ -383,10 +397,8 @@ bool StatementCompiler::ReadRepeat() {
     if (!ValueAssignable(c_, c_.FDefaultBoolType, *condition)) return Error(ecTypeMismatch);
     if (!WriteCondition(*flag, *condition)) return false;
     if (!gen_.EmitConditionalJumpTo(opJumpIfFalse, *flag, first)) return false;
-    const std::uint32_t after = gen_.CodeSize();
+    CloseLoop(conditionAt);
     gen_.ReleaseTo(mark);
-    PatchLoopJumps(loops_.back(), after, conditionAt);
-    loops_.pop_back();
     return CheckJumps(first, gen_.CodeSize());
 }
 
@@ -436,17 +448,11 @@ bool StatementCompiler::ReadFor() {
         }
         gen_.ReleaseTo(compareMark);
     }
-    std::uint32_t exitAt = 0;
-    std::uint32_t exitEnd = 0;
-    if (!gen_.EmitConditionalJump(opJumpIfFalse, *flag, 0x12345678u, exitAt, exitEnd)) return false;
-    loops_.emplace_back();
+    if (!OpenLoop(flag.get())) return false;
     if (!ReadOneStatement()) return false;
     const std::uint32_t continueAt = gen_.CodeSize();
-    std::uint32_t lastExitAt = 0;
-    std::uint32_t lastExitEnd = 0;
     TKrRVariantPtr last = LastNarrowValue(c_, varType, downTo);
-    const bool narrow = last != nullptr;
-    if (narrow && !WriteNextValueTest(var, *flag, std::move(last), downTo, lastExitAt, lastExitEnd)) return false;
+    if (last && !WriteNextValueTest(var, *flag, std::move(last), downTo)) return false;
     {
         const std::size_t stepMark = gen_.Mark();
         TPSOperand current;
@@ -456,19 +462,15 @@ bool StatementCompiler::ReadFor() {
         gen_.ReleaseTo(stepMark);
     }
     gen_.EmitJumpTo(opJump, head);
-    const std::uint32_t exit = gen_.CodeSize();
-    gen_.PatchJump(exitAt, exitEnd, exit);
-    if (narrow) gen_.PatchJump(lastExitAt, lastExitEnd, exit);
+    CloseLoop(continueAt);
     gen_.ReleaseTo(mark);
-    PatchLoopJumps(loops_.back(), exit, continueAt);
-    loops_.pop_back();
     return CheckJumps(head, gen_.CodeSize());
 }
 
 // The continue point's test of a narrow for loop: opCompare flag, variable < (>) last;
-// opJumpIfFalse flag to the exit, whose displacement is left for the caller to patch.
+// opJumpIfFalse flag to the loop's end.
 bool StatementCompiler::WriteNextValueTest(const TPSValueVar& var, const TPSValue& flag, TKrRVariantPtr last,
-                                           bool downTo, std::uint32_t& exitAt, std::uint32_t& exitEnd) {
+                                           bool downTo) {
     TPSValueData bound;
     bound.FData = std::move(last);
     const std::size_t mark = gen_.Mark();
@@ -481,7 +483,7 @@ bool StatementCompiler::WriteNextValueTest(const TPSValueVar& var, const TPSValu
         return false;
     }
     gen_.ReleaseTo(mark);
-    return gen_.EmitConditionalJump(opJumpIfFalse, flag, 0x12345678u, exitAt, exitEnd);
+    return AddLoopExit(flag);
 }
 
 // ---- case ----
@@ -503,7 +505,7 @@ bool StatementCompiler::ReadCase() {
     auto held = gen_.AllocTemp(selectorType);
     if (!gen_.WriteInto(*held, held->VarNumber(), selectorType, *selector)) return false;
     auto flag = gen_.AllocTemp(c_.FDefaultBoolType);
-    if (LoopState* loop = CurrentLoop()) ++loop->Cases;
+    if (LoopScope* loop = CurrentLoop()) ++loop->Cases;
 
     std::vector<std::uint32_t> toEnd;
     while (!At(CSTII_else) && !At(CSTII_end)) {
@@ -517,7 +519,7 @@ bool StatementCompiler::ReadCase() {
         if (!At(CSTII_end)) return Error(ecEndExpected);
     }
     Next();
-    if (LoopState* loop = CurrentLoop()) --loop->Cases;
+    if (LoopScope* loop = CurrentLoop()) --loop->Cases;
     for (std::uint32_t at : toEnd) gen_.PatchForwardJump(at, gen_.CodeSize());
     gen_.ReleaseTo(mark);
     return CheckJumps(start, gen_.CodeSize());
@@ -545,12 +547,11 @@ bool StatementCompiler::ReadCaseBranch(const TPSValueVar& selector, const TPSVal
     }
     Next();
     if (!WriteCondition(flag, *test)) return false;
-    std::uint32_t nextAt = 0;
-    std::uint32_t nextEnd = 0;
-    if (!gen_.EmitConditionalJump(opJumpIfFalse, flag, 0x12345678u, nextAt, nextEnd)) return false;
+    PendingJump toNext;
+    if (!gen_.EmitConditionalJump(opJumpIfFalse, flag, toNext)) return false;
     if (!ReadOneStatement()) return false;
     toEnd.push_back(gen_.EmitForwardJump(opJump));
-    gen_.PatchJump(nextAt, nextEnd, gen_.CodeSize());
+    gen_.PatchJump(toNext, gen_.CodeSize());
     return true;
 }
 
@@ -621,9 +622,9 @@ bool StatementCompiler::ReadWith() {
         if (!Expect(CSTI_Comma, ecDoExpected)) return false;
     }
     Next();
-    if (LoopState* loop = CurrentLoop()) loop->WithItems += subjects;
+    if (LoopScope* loop = CurrentLoop()) loop->WithItems += subjects;
     if (!ReadOneStatement()) return false;
-    if (LoopState* loop = CurrentLoop()) loop->WithItems -= subjects;
+    if (LoopScope* loop = CurrentLoop()) loop->WithItems -= subjects;
     ctx_.WithSubjects.resize(subjectsBefore);
     gen_.ReleaseTo(mark);
     return CheckJumps(start, gen_.CodeSize());
@@ -639,11 +640,11 @@ bool StatementCompiler::ReadTry() {
     const std::uint32_t handlerAt = gen_.CodeSize();
     for (int i = 0; i < 4; ++i) gen_.EmitU32(kNoHandler);
     const std::uint32_t protectedStart = gen_.CodeSize();
-    if (LoopState* loop = CurrentLoop()) ++loop->Tries;
+    if (LoopScope* loop = CurrentLoop()) ++loop->Tries;
     if (!ReadStatements(BlockKind::TryProtected)) return false;
     gen_.EmitByte(opPopExceptionHandler);
     gen_.EmitByte(ehEndTry);
-    if (LoopState* loop = CurrentLoop()) --loop->Tries;
+    if (LoopScope* loop = CurrentLoop()) --loop->Tries;
     if (!CheckJumps(protectedStart, gen_.CodeSize())) return false;
 
     const bool finallyFirst = At(CSTII_Finally);
@@ -666,9 +667,9 @@ bool StatementCompiler::ReadTry() {
 bool StatementCompiler::ReadTryPart(std::uint32_t handlerAt, int offsetIndex, HandlerSubCode endCode) {
     const std::uint32_t start = gen_.CodeSize();
     gen_.PatchJump(handlerAt + 4 * static_cast<std::uint32_t>(offsetIndex), handlerAt + 16, start);
-    if (LoopState* loop = CurrentLoop()) ++loop->Handlers;
+    if (LoopScope* loop = CurrentLoop()) ++loop->Handlers;
     if (!ReadStatements(BlockKind::TryHandler)) return false;
-    if (LoopState* loop = CurrentLoop()) --loop->Handlers;
+    if (LoopScope* loop = CurrentLoop()) --loop->Handlers;
     gen_.EmitByte(opPopExceptionHandler);
     gen_.EmitByte(endCode);
     return CheckJumps(start, gen_.CodeSize());
