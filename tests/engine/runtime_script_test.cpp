@@ -1,6 +1,7 @@
-// Whole scripts compiled with the compiler and run by the executor: the two halves agree on
-// the image, and the language's statements behave as written. The host supplies Print and the
-// few built-in procedures the scripts use.
+// Whole scripts compiled with the compiler and run by the executor, where the test looks at the
+// executor itself (error position, status) or at the benchmark workloads. Scripts that only
+// show how the language behaves are in the corpus under tests/lang. The host supplies Print and
+// the few built-in procedures the scripts use.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -87,60 +88,6 @@ protected:
 
 using Lines = std::vector<std::string>;
 
-TEST_F(RuntimeScripts, LoopsAndArithmetic) {
-    ASSERT_TRUE(Run("var i, sum: Integer; b: Byte; d: Double;\n"
-                    "begin\n"
-                    "  for i := 1 to 10 do sum := sum + i;\n"
-                    "  Print(IntToStr(sum));\n"
-                    "  i := 0;\n"
-                    "  while i < 5 do begin i := i + 1; if i = 2 then continue; if i = 4 then break; end;\n"
-                    "  Print(IntToStr(i));\n"
-                    "  repeat i := i * 2; until i > 100;\n"
-                    "  Print(IntToStr(i));\n"
-                    "  b := 250; b := b + 10;\n"
-                    "  Print(IntToStr(b));\n"
-                    "  Print(IntToStr(-7 div 2) + ' ' + IntToStr(-7 mod 2) + ' ' + IntToStr(1 shl 10));\n"
-                    "  d := 1; d := d / 4;\n"
-                    "  if d = 0.25 then Print('quarter');\n"
-                    "end."))
-        << Error();
-    EXPECT_EQ(output, (Lines{"55", "4", "128", "4", "-3 -1 1024", "quarter"}));
-}
-
-TEST_F(RuntimeScripts, StringsRecordsArraysAndSets) {
-    ASSERT_TRUE(Run("type TPoint = record x, y: Integer; name: String; end;\n"
-                    "var p, q: TPoint; a: array[1..3] of Integer; i: Integer; s: AnsiString; c: Char;\n"
-                    "begin\n"
-                    "  p.x := 3; p.y := 4; p.name := 'point';\n"
-                    "  q := p; q.x := 30;\n"
-                    "  Print(p.name + ' ' + IntToStr(p.x) + ' ' + IntToStr(q.x) + ' ' + IntToStr(q.y));\n"
-                    "  for i := 1 to 3 do a[i] := i * i;\n"
-                    "  Print(IntToStr(a[1] + a[2] + a[3]));\n"
-                    "  s := 'abc'; c := 'd'; s := s + c;\n"
-                    "  if s > 'abcc' then Print(s);\n"
-                    "  if 3 in [1, 3, 5] then Print('in');\n"
-                    "  if not (4 in [1, 3, 5]) then Print('not in');\n"
-                    "end."))
-        << Error();
-    EXPECT_EQ(output, (Lines{"point 3 30 4", "14", "abcd", "in", "not in"}));
-}
-
-TEST_F(RuntimeScripts, FunctionsRecursionAndVarParameters) {
-    ASSERT_TRUE(Run("function Fib(n: Integer): Integer;\n"
-                    "begin if n < 2 then Result := n else Result := Fib(n - 1) + Fib(n - 2); end;\n"
-                    "procedure Swap(var a, b: Integer);\n"
-                    "var t: Integer;\n"
-                    "begin t := a; a := b; b := t; end;\n"
-                    "var x, y: Integer;\n"
-                    "begin\n"
-                    "  Print(IntToStr(Fib(20)));\n"
-                    "  x := 1; y := 2; Swap(x, y);\n"
-                    "  Print(IntToStr(x) + IntToStr(y));\n"
-                    "end."))
-        << Error();
-    EXPECT_EQ(output, (Lines{"6765", "21"}));
-}
-
 TEST_F(RuntimeScripts, AnUnhandledErrorEndsTheRunWithItsPosition) {
     EXPECT_FALSE(Run("var zero, x: Integer;\n"
                      "function Guarded: Integer;\n"
@@ -178,18 +125,6 @@ TEST_F(RuntimeScripts, AnUnhandledErrorEndsTheRunWithItsPosition) {
     EXPECT_EQ(exec.ExceptionCode(), ErDivideByZero);
     EXPECT_EQ(exec.Status(), isPaused);
     EXPECT_EQ(exec.ExceptionProcNo(), static_cast<std::uint32_t>(exec.GetProc("!MAIN")));
-}
-
-TEST_F(RuntimeScripts, VariantsConvertAndCompute) {
-    ASSERT_TRUE(Run("var v: Variant; s: String; i: Integer;\n"
-                    "begin\n"
-                    "  v := 5; v := v + 2; i := v;\n"
-                    "  Print(IntToStr(i));\n"
-                    "  v := 'text'; s := v;\n"
-                    "  Print(s);\n"
-                    "end."))
-        << Error();
-    EXPECT_EQ(output, (Lines{"7", "text"}));
 }
 
 // ---------------------------------------------------------------------------------------------
