@@ -8,9 +8,9 @@
 namespace ps {
 
 struct Disassembly {
-  bool ok = false;
-  std::string listing;  // the full listing when ok
-  std::string error;    // what is wrong and at which offset when not ok
+    bool ok = false;
+    std::string listing;  // the full listing when ok
+    std::string error;    // what is wrong and at which offset when not ok
 };
 
 // Never reads outside `image` and never throws for any input bytes.

@@ -14,9 +14,7 @@ std::uint32_t RoundUpToGrowStep(std::uint32_t count) {
 }
 
 // Drops the string reference that a list slot held.
-void ReleaseHeldString(void* raw) noexcept {
-    rtl::AnsiString released = rtl::AnsiString::adoptRaw(raw);
-}
+void ReleaseHeldString(void* raw) noexcept { rtl::AnsiString released = rtl::AnsiString::adoptRaw(raw); }
 
 }  // namespace
 
