@@ -277,6 +277,12 @@ private slots:
         QCOMPARE(f.log.executed->kind, TJobKind::Run);
 
         f.log.executed.reset();
+        f.window.cbDelimiter()->setFocus();
+        QTest::keyClick(f.window.cbDelimiter(), Qt::Key_Return);
+        QVERIFY(f.log.executed.has_value());
+        QCOMPARE(f.log.executed->kind, TJobKind::Run);
+
+        f.log.executed.reset();
         f.window.btDebug()->setFocus();
         QTest::keyClick(f.window.btDebug(), Qt::Key_Return);
         QVERIFY(f.log.executed.has_value());
