@@ -96,9 +96,19 @@ void DynArraySetLength(void* value, const TPSTypeRec* aType, std::int64_t newLen
         std::memcpy(fresh, elements, static_cast<std::size_t>(kept) * element->FRealSize);
     } else if (kept > 0) {
         ZeroElements(fresh, 0, kept, element->FRealSize);
-        if (!CopyValues(fresh, elements, static_cast<std::uint32_t>(kept), element)) {
+        const auto discardFresh = [&] {
             FinalizeElements(fresh, 0, newLength, element);
             rtl::BudgetFree(DynArrayHeaderOf(fresh));
+        };
+        bool copied = false;
+        try {
+            copied = CopyValues(fresh, elements, static_cast<std::uint32_t>(kept), element);
+        } catch (...) {
+            discardFresh();  // out of memory goes on as such
+            throw;
+        }
+        if (!copied) {
+            discardFresh();
             throw rtl::Exception("Type Mismatch");
         }
     }

@@ -158,7 +158,7 @@ void FinalizeValue(void* p, const TPSTypeRec* aType) noexcept {
     }
 }
 
-bool CopyValues(void* dest, const void* src, std::uint32_t count, const TPSTypeRec* aType) noexcept {
+bool CopyValues(void* dest, const void* src, std::uint32_t count, const TPSTypeRec* aType) {
     if (dest == src || count == 0) return true;
     const std::uint32_t size = aType->FRealSize;
     if (!ValueNeedsFinalization(aType->FBaseType)) {
@@ -174,6 +174,8 @@ bool CopyValues(void* dest, const void* src, std::uint32_t count, const TPSTypeR
         for (std::uint32_t i = 0; i < count; ++i, d += size, s += size)
             if (!CopyOwningValue(d, s, aType)) return false;
         return true;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (...) {
         return false;
     }

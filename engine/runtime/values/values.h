@@ -63,8 +63,10 @@ inline void InitializeValue(void* p, const TPSTypeRec* aType) noexcept {
 }
 // Releases what the value owns; the bytes are left in an empty but unspecified state.
 void FinalizeValue(void* p, const TPSTypeRec* aType) noexcept;
-// Copies `count` consecutive values of one type over what dest held. False when a copy fails.
-bool CopyValues(void* dest, const void* src, std::uint32_t count, const TPSTypeRec* aType) noexcept;
+// Copies `count` consecutive values of one type over what dest held. False when a copy fails;
+// running out of memory (std::bad_alloc, the memory ceiling) is not a failed copy but goes on
+// to the caller, so that it is reported as "Out Of Memory", not as a type mismatch.
+bool CopyValues(void* dest, const void* src, std::uint32_t count, const TPSTypeRec* aType);
 
 // A value of the type on the heap, initialized; freed with DestroyHeapValue.
 void* CreateHeapValue(const TPSTypeRec* aType);
