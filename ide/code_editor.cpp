@@ -23,7 +23,7 @@ QFont editorFont() {
     QFont font(QStringLiteral("Courier New"));
     font.setStyleHint(QFont::Monospace);
     font.setFixedPitch(true);
-    font.setPixelSize(15);
+    font.setPointSize(11);  // 15 pixels at 96 dots per inch; the editor takes point sizes
     return font;
 }
 
@@ -66,7 +66,7 @@ void CodeEditor::setUpHighlighting() {
 void CodeEditor::setUpGutter() {
     QFont numbers(QStringLiteral("Terminal"));
     numbers.setStyleHint(QFont::Monospace);
-    numbers.setPixelSize(11);
+    numbers.setPointSize(8);
     setMarginsFont(numbers);
     setMarginType(LineNumberMargin, NumberMargin);
     setMarginLineNumbers(LineNumberMargin, true);
