@@ -2,7 +2,6 @@
 
 #include <csignal>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 
 #include "engine/runtime/exec/exec.h"
@@ -36,8 +35,6 @@ bool ParseMemorySize(std::string_view text, std::size_t& bytes) {
 namespace {
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM};
-// Which of them this process handles (set before the handler is installed).
-volatile std::sig_atomic_t gHandled[std::size(kStopSignals)] = {};
 
 void SetHandler(int signal, void (*handler)(int)) {
     struct sigaction action = {};
@@ -51,21 +48,13 @@ void SetHandler(int signal, void (*handler)(int)) {
 // default action back, so the next one ends the process.
 void OnStopSignal(int) {
     ps::TPSExec::RequestStop();
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
-        if (gHandled[i]) SetHandler(kStopSignals[i], SIG_DFL);
+    for (const int signal : kStopSignals) SetHandler(signal, SIG_DFL);
 }
 
 }  // namespace
 
 void InstallStopSignals() {
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-        // A signal that the parent made this process ignore (a background job of a shell
-        // without job control ignores SIGINT) stays ignored.
-        struct sigaction current = {};
-        if (sigaction(kStopSignals[i], nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-        gHandled[i] = 1;
-        SetHandler(kStopSignals[i], OnStopSignal);
-    }
+    for (const int signal : kStopSignals) SetHandler(signal, OnStopSignal);
 }
 
 }  // namespace tav

@@ -14,7 +14,6 @@ bool ParseMemorySize(std::string_view text, std::size_t& bytes);
 // The first SIGINT or SIGTERM asks the running script to stop at its next instruction, which
 // ends the run as a runtime error ("Script stopped"): the report is printed and the job's
 // clean-up runs (the workbook is saved and closed). A second one ends the process at once.
-// A signal that this process was started ignoring stays ignored.
 void InstallStopSignals();
 
 }  // namespace tav

@@ -78,7 +78,7 @@ done
 for bad in 0 -5 12X 1.5G M "" 99999999999999999999G; do
   out=$("$run" --max-memory "$bad" "$scripts/output.kvps" 2>&1)
   status=$?
-  expect "--max-memory '$bad'" "$status $(printf '%s\n' "$out" | head -1 | cut -c1-16)" "2 usage: tavrin-run"
+  expect "--max-memory '$bad'" "$status $(printf '%s\n' "$out" | head -1 | cut -c1-17)" "2 usage: tavrin-run"
 done
 out=$("$run" --max-memory 64k --show-output "$scripts/output.kvps" 2>&1)
 expect "--max-memory 64k" "$out (status $?)" $'line 1\nline 2\nline 3 (status 0)'
@@ -94,6 +94,11 @@ for signal in INT TERM; do
     sleep 0.1
   done
   kill "-$signal" "$pid"
+  for _ in $(seq 600); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null  # still looping after a minute: the signal did not stop it
   wait "$pid"
   status=$?
   check_report "SIG$signal in an endless loop" "$(cat "$work/err")" $status 14 \
@@ -114,13 +119,23 @@ new_book "$work/book.xlsx"
 cp "$work/book.xlsx" "$work/pristine.xlsx"
 "$run" --workbook "$work/book.xlsx" "$work/long.kvps" 2>/dev/null &
 pid=$!
-for _ in $(seq 600); do
-  # The handler is in place once SIGINT (bit 2) is among the caught signals.
+# Whether the process catches SIGINT (bit 2 of the caught-signal mask).
+catches_sigint() {
+  local caught
   caught=$(awk '/^SigCgt:/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
-  [ -n "$caught" ] && (( 16#$caught & 2 )) && break
+  [ -n "$caught" ] && (( 16#$caught & 2 ))
+}
+for _ in $(seq 600); do
+  catches_sigint && break
   sleep 0.01
 done
 kill -INT "$pid"
+# Two signals sent before the process runs would arrive as one: wait until the first one has
+# been handled (the handler gives SIGINT its default action back).
+for _ in $(seq 600); do
+  catches_sigint || break
+  sleep 0.01
+done
 kill -INT "$pid"
 wait "$pid"
 expect "second SIGINT ends the process" "$?" 130
