@@ -42,7 +42,9 @@ QStringList CaptionsInReadingOrder(QWidget& dialog) {
 
 // Every visible control lies inside its parent, and controls of one parent do not overlap.
 void VerifyControlsFit(QWidget& dialog) {
-    for (QWidget* parent : dialog.findChildren<QWidget*>() << &dialog) {
+    QList<QWidget*> parents = dialog.findChildren<QWidget*>();
+    parents << &dialog;
+    for (QWidget* parent : parents) {
         QList<QWidget*> controls;
         for (QObject* child : parent->children()) {
             auto* widget = qobject_cast<QWidget*>(child);

@@ -83,7 +83,7 @@ private slots:
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("column");
         QTest::addColumn<QString>("message");
-        QTest::newRow("line") << "x3" << "1" << "'x3' is not a valid integer value";
+        QTest::newRow("line") << "3a" << "1" << "'3a' is not a valid integer value";
         QTest::newRow("column") << "1" << "" << "'' is not a valid integer value";
     }
     void boxWithoutANumberIsReported() {

@@ -160,6 +160,7 @@ private slots:
         CodeEditor next;
         next.SetTabsToSpaces(reread.ReadBoolean("fmide_editor\\TabsToSpaces", true));
         next.SetTabWidth(reread.ReadInteger("fmide_editor\\TabWidth", 4));
+        next.clear();
         QTest::keyClick(&next, Qt::Key_Tab);
         QCOMPARE(next.text(), QStringLiteral("\t"));
         QCOMPARE(next.TabWidth(), 8);
