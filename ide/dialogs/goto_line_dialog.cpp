@@ -12,10 +12,10 @@ namespace {
 
 QLineEdit* AddNumberBox(QWidget* dialog, const QString& caption, const char* objectName, int left) {
     auto* label = new QLabel(caption, dialog);
-    label->setGeometry(left, 12, 96, 17);
+    label->setGeometry(left, 12, 106, 17);
     auto* box = new QLineEdit(dialog);
     box->setObjectName(QString::fromLatin1(objectName));
-    box->setGeometry(left + 100, 9, 110, 24);
+    box->setGeometry(left + 110, 9, 96, 24);
     label->setBuddy(box);
     return box;
 }
@@ -35,7 +35,7 @@ TfrmGotoLine::TfrmGotoLine(QWidget* parent)
     setWindowTitle(QStringLiteral("Go to Line"));
     setFixedSize(438, 93);
     edtLineNumber = AddNumberBox(this, QStringLiteral("Line Number"), "edtLineNumber", 8);
-    edtCharNumber = AddNumberBox(this, QStringLiteral("Column Number"), "edtCharNumber", 226);
+    edtCharNumber = AddNumberBox(this, QStringLiteral("Column Number"), "edtCharNumber", 222);
     btnGoto = AddButton(this, QStringLiteral("Go to"), "btnGoto", 264);
     btnGoto->setDefault(true);
     btnCancel = AddButton(this, QStringLiteral("Cancel"), "btnCancel", 350);
