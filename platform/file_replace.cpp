@@ -106,6 +106,11 @@ void ReplaceFileSafely(const std::string& requested, std::string_view bytes) {
         if (geteuid() == 0) {
             [[maybe_unused]] const int ignored = fchown(temporary.Descriptor(), original.st_uid, original.st_gid);
         }
+    } else {
+        // A new file gets the permissions a plain create would give it, not the temporary's 0600.
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(temporary.Descriptor(), 0666 & ~mask);
     }
     if (fsync(temporary.Descriptor()) != 0) throw EFileReplaceError(EFileReplaceError::WriteContent, errno);
     temporary.Close();
