@@ -78,18 +78,13 @@ std::optional<long double> ByteReader::readExtended() {
     return value;
 }
 
-std::optional<std::string_view> ByteReader::readShortText() {
-    const std::size_t start = position();
-    auto length = readU8();
-    if (!length) return std::nullopt;
-    auto text = readBytes(*length);
-    if (!text) seek(start);
-    return text;
-}
+std::optional<std::string_view> ByteReader::readShortText() { return readCountedText(1); }
 
-std::optional<std::string_view> ByteReader::readLongText() {
+std::optional<std::string_view> ByteReader::readLongText() { return readCountedText(4); }
+
+std::optional<std::string_view> ByteReader::readCountedText(std::size_t lengthBytes) {
     const std::size_t start = position();
-    auto length = readU32();
+    auto length = readLittleEndian<std::uint32_t>(lengthBytes);
     if (!length) return std::nullopt;
     auto text = readBytes(*length);
     if (!text) seek(start);

@@ -98,6 +98,9 @@ public:
     std::optional<std::u16string> readWideText();
 
 private:
+    // A text preceded by its length in lengthBytes bytes; on a short read nothing is consumed.
+    std::optional<std::string_view> readCountedText(std::size_t lengthBytes);
+
     template <typename T>
     std::optional<T> readLittleEndian(std::size_t byteCount) {
         if (byteCount > remaining()) return std::nullopt;

@@ -93,6 +93,8 @@ private:
     bool ReadTypeSection();
     bool ReadVarSection(TPSInternalProcedure* proc, std::uint32_t procNo);
     bool ReadVariableGroup(TPSInternalProcedure* proc, std::uint32_t procNo);
+    // The type after the colon of a name list, registered as used; nullptr after an error.
+    TPSType* ReadTypeAfterColon();
     bool IsDuplicateVariable(const AnsiString& name, const TPSInternalProcedure* proc);
     void AddGlobalVariable(const DeclaredName& name, TPSType* type);
     void AddLocalVariable(TPSInternalProcedure& proc, std::uint32_t procNo, const DeclaredName& name, TPSType* type);
@@ -284,6 +286,12 @@ bool DeclarationReader::ReadVarSection(TPSInternalProcedure* proc, std::uint32_t
     return true;
 }
 
+TPSType* DeclarationReader::ReadTypeAfterColon() {
+    Next();
+    TPSType* type = c_.ParseTypeDeclaration(p_, "", "");
+    return type ? c_.UseType(type) : nullptr;
+}
+
 bool DeclarationReader::ReadVariableGroup(TPSInternalProcedure* proc, std::uint32_t procNo) {
     std::vector<DeclaredName> group;
     for (;;) {
@@ -297,10 +305,8 @@ bool DeclarationReader::ReadVariableGroup(TPSInternalProcedure* proc, std::uint3
         if (At(CSTI_Colon)) break;
         if (!Skip(CSTI_Comma, ecColonExpected)) return false;
     }
-    Next();
-    TPSType* type = c_.ParseTypeDeclaration(p_, "", "");
+    TPSType* type = ReadTypeAfterColon();
     if (!type) return false;
-    type = c_.UseType(type);
     if (!Skip(CSTI_SemiColon, ecSemicolonExpected)) return false;
     for (const DeclaredName& name : group) {
         if (proc) {
@@ -587,10 +593,8 @@ bool DeclarationReader::ReadParameterGroup(TPSParametersDecl& decl, const AnsiSt
         if (At(CSTI_Colon)) break;
         if (!Skip(CSTI_Comma, ecColonExpected)) return false;
     }
-    Next();
-    TPSType* type = c_.ParseTypeDeclaration(p_, "", "");
+    TPSType* type = ReadTypeAfterColon();
     if (!type) return false;
-    type = c_.UseType(type);
     const auto procCount = static_cast<std::uint32_t>(c_.FProcs.size());
     for (std::size_t i = first; i < decl.Params.size(); ++i) {
         decl.Params[i].aType = type;
