@@ -69,7 +69,7 @@ void TStringList::PutObject(int index, TObject* object) {
 void TStringList::Clear() {
     if (items_.empty()) return;
     Changing();
-    std::vector<Item> removed;
+    ItemList removed;
     removed.swap(items_);
     for (Item& item : removed) releaseObject(item.object);
     Changed();
@@ -210,7 +210,7 @@ void TStringList::CustomSort(const std::function<int(const TStringList&, int, in
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
     Changing();
-    std::vector<Item> sorted;
+    ItemList sorted;
     sorted.reserve(items_.size());
     for (int i : order) sorted.push_back(std::move(items_[static_cast<std::size_t>(i)]));
     items_ = std::move(sorted);

@@ -22,6 +22,7 @@
 #include "platform/classes/notify_event.h"
 #include "platform/classes/persistent.h"
 #include "platform/exceptions.h"
+#include "platform/memory_budget.h"
 #include "platform/text_file.h"
 #include "platform/unicode_string.h"
 
@@ -227,13 +228,16 @@ private:
         UnicodeString text;
         TObject* object = nullptr;
     };
+    // The lines are script values: their array counts under the memory ceiling too, so a list
+    // grown without end (even by empty lines, which hold no text block) stops at the ceiling.
+    using ItemList = std::vector<Item, BudgetAllocator<Item>>;
 
     void insertItem(int index, const UnicodeString& s, TObject* object);
     void sortBy(const std::function<bool(const Item&, const Item&)>& less);
     void checkUnsorted() const;
     void releaseObject(TObject* object) noexcept;
 
-    std::vector<Item> items_;
+    ItemList items_;
     bool sorted_ = false;
     bool caseSensitive_ = false;
     bool ownsObjects_ = false;
