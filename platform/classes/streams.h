@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/exceptions.h"
+#include "platform/memory_budget.h"
 #include "platform/object.h"
 #include "platform/unicode_string.h"
 
@@ -161,7 +162,8 @@ public:
 private:
     void resize(std::int64_t newSize);
 
-    std::vector<std::uint8_t> bytes_;
+    // A script's bytes: under the memory ceiling, like its strings and arrays.
+    std::vector<std::uint8_t, BudgetAllocator<std::uint8_t>> bytes_;
 };
 
 // A read-only stream over a resource registered with the program (resources.h). The instance
