@@ -978,6 +978,20 @@ TEST_P(InterpreterBadCode, IsReportedAsARuntimeError) {
     EXPECT_EQ(exec.Status(), isPaused);
 }
 
+TEST_F(Interpreter, AConstantOfALargeTypeWithoutEncodingIsRefusedBeforeItsValueIsMade) {
+    // Almost 1 GiB of Integers: no constant of it exists, and the value is not made (cleared)
+    // just to be refused.
+    const std::uint32_t large = image.staticArrayType(tS32, 0x0FFFFFFF);
+    CodeBuilder code;
+    code.unchecked();
+    code.op(opPush).constant(large);
+    code.op(opReturn);
+    const long before = test::PeakResidentKiB();
+    EXPECT_FALSE(RunMain(code.finish()));
+    EXPECT_EQ(exec.ExceptionCode(), erInvalidType) << ErrorString();
+    EXPECT_LT(test::PeakResidentKiB() - before, 256L * 1024) << "the refused value was allocated and cleared";
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, InterpreterBadCode, ::testing::ValuesIn(BadCode()),
                          [](const ::testing::TestParamInfo<BadCodeCase>& c) { return std::string(c.param.name); });
 

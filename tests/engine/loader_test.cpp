@@ -299,6 +299,28 @@ INSTANTIATE_TEST_SUITE_P(Types, LoaderRefuses, ::testing::ValuesIn(TypeCases()),
 INSTANTIATE_TEST_SUITE_P(Attributes, LoaderRefuses, ::testing::ValuesIn(AttributeCases()), CaseName);
 INSTANTIATE_TEST_SUITE_P(ProcsAndVars, LoaderRefuses, ::testing::ValuesIn(ProcAndVarCases()), CaseName);
 
+TEST(LoaderRefuses, AnAttributeValueOfALargeTypeWithoutEncodingBeforeMakingTheValue) {
+    // A static array of almost 1 GiB (the largest value a type may describe) as an attribute
+    // value: there is no constant of it, and the value is not made (cleared) just to be refused.
+    const std::string image = Raw(Bytes([](ByteWriter& w) {
+                                      IntType(w);
+                                      w.writeU8(tcStaticArray);
+                                      w.writeU32(0);  // Integer elements
+                                      w.writeU32(0x0FFFFFFF);
+                                      w.writeU32(0);
+                                      w.writeU32(1);  // one attribute
+                                      w.writeLongText("A");
+                                      w.writeU32(1);  // one value, of the array type itself
+                                      w.writeU32(1);
+                                  }),
+                                  2);
+    const long before = test::PeakResidentKiB();
+    TPSExec exec;
+    EXPECT_FALSE(exec.LoadData(image));
+    EXPECT_EQ(exec.ExceptionCode(), erInvalidType);
+    EXPECT_LT(test::PeakResidentKiB() - before, 256L * 1024) << "the refused value was allocated and cleared";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Well-formed images
 

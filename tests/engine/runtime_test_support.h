@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "engine/runtime/exec/errors.h"
 #include "engine/runtime/exec/exec.h"
@@ -172,6 +173,14 @@ inline std::u16string GlobalUnicode(TPSExec& exec, std::uint32_t varNo) {
 
 // Relative variable numbers: Local(1) is the first local, Param(1) the item just below the
 // return address.
+// The peak resident memory of this process so far, in KiB: a check that a refused value was
+// never made compares it before and after.
+inline long PeakResidentKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 constexpr std::uint32_t Local(std::uint32_t n) { return StackRelativeBase + n; }
 constexpr std::uint32_t Param(std::uint32_t n) { return StackRelativeBase - n; }
 

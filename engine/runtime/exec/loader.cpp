@@ -227,6 +227,7 @@ bool ImageLoader::LoadAttribute(TPSRuntimeAttributes& attributes) {
         const auto typeNo = r_.readU32();
         if (!typeNo || *typeNo >= exec_.FTypes.size()) return Fail(ErOutOfRange);
         TPSTypeRec* type = exec_.FTypes[*typeNo].get();
+        if (!HasConstantEncoding(type)) return Fail(erInvalidType);
         TPSVariant* cell = attribute->AddValue(type);
         switch (ReadConstantValue(r_, cell->Data(), type)) {
             case ConstantRead::Ok: break;

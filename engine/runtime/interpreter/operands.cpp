@@ -73,6 +73,10 @@ bool TPSExec::ReadConstantOperand(Operand& out, std::uint32_t typeNo) {
         out = Operand{item->Data(), type, true};
         return true;
     }
+    if (encoding.Layout == ConstantLayout::Invalid) {
+        CMD_Err(erInvalidType);
+        return false;
+    }
     TPSVariant* item = FTempVars.PushType(type);
     ByteReader reader(FData, FDataLength);
     reader.seek(FCurrentPosition);

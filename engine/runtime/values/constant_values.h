@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/common/byte_io.h"
+#include "engine/common/image_format.h"
 #include "engine/runtime/values/type_records.h"
 
 namespace ps {
@@ -14,5 +15,12 @@ enum class ConstantRead {
 };
 
 ConstantRead ReadConstantValue(ByteReader& reader, void* dest, const TPSTypeRec* aType);
+
+// Whether the image can hold a constant of the type. Asked before a value is made for the
+// constant: a type without a constant encoding (a record, a static array) may be large, and
+// would be allocated and cleared only to be refused.
+inline bool HasConstantEncoding(const TPSTypeRec* aType) {
+    return ConstantEncodingOf(aType->FBaseType).Layout != ConstantLayout::Invalid;
+}
 
 }  // namespace ps
