@@ -79,10 +79,10 @@ done
 # grows by one line a step).
 new_book "$work/book.xlsx"
 err=$(timeout 300 "$run" --max-memory 16M --workbook "$work/book.xlsx" "$scripts/growing_list.kvps" 2>&1)
-check_report "growing string list" "$err" $? 9 "  while True do lines.Add('');" "Out Of Memory"
+check_report "growing string list" "$err" $? 11 "    while True do lines.Add('');" "Out Of Memory"
 expect "growing string list: saved" "$(saved_cells "$work/book.xlsx")" "before the list None kept"
 err=$(timeout 300 "$run" --max-memory 16M "$scripts/growing_stream.kvps" 2>&1)
-check_report "growing memory stream" "$err" $? 10 "  while True do stream.Write(s, Length(s));" "Out Of Memory"
+check_report "growing memory stream" "$err" $? 11 "    while True do stream.Write(s, Length(s));" "Out Of Memory"
 
 for bad in 0 -5 12X 1.5G M "" 99999999999999999999G; do
   out=$("$run" --max-memory "$bad" "$scripts/output.kvps" 2>&1)
