@@ -45,7 +45,8 @@ TEST(CompileTypeModel, NewTypeForBaseCodeChoosesTheClassOfTheKind) {
     };
     for (const Row& row : rows) {
         std::unique_ptr<TPSType> type = NewTypeForBaseCode(row.code);
-        EXPECT_EQ(std::type_index(typeid(*type)), row.expected) << "code " << int(row.code);
+        const TPSType& made = *type;
+        EXPECT_EQ(std::type_index(typeid(made)), row.expected) << "code " << int(row.code);
         EXPECT_EQ(type->BaseType, row.code);
         EXPECT_TRUE(type->Name.empty());
         EXPECT_EQ(type->DeclarePos, kNoPosition);

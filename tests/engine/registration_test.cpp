@@ -207,7 +207,7 @@ TEST_F(RegistrationTest, DefaultTypesTakeTheFirstTypeNumbers) {
 }
 
 TEST_F(RegistrationTest, TheInternalHostProceduresAreRegisteredUnderTheirInternalNames) {
-    DuringUses([this](TPSPascalCompiler& c) {
+    DuringUses([](TPSPascalCompiler& c) {
         auto find = [&](const char* name) -> TPSRegProc* {
             for (std::size_t i = 0; i < c.GetRegProcCount(); ++i) {
                 if (c.GetRegProc(i)->Name == name) return c.GetRegProc(i);
@@ -482,7 +482,7 @@ TEST_F(RegistrationTest, AnonymousDynamicArraysOfUsedElementsShareTheOpenArrayTy
 // ---- host procedures ----
 
 TEST_F(RegistrationTest, AddFunctionBuildsTheRegistrationAndItsImportDecl) {
-    DuringUses([this](TPSPascalCompiler& c) {
+    DuringUses([](TPSPascalCompiler& c) {
         TPSRegProc* f = c.AddFunction("function F(var s: String; a, b: Integer): Integer");
         EXPECT_EQ(f->Name, "F");
         EXPECT_EQ(f->OrgName, "F");
@@ -524,7 +524,10 @@ TEST_F(RegistrationTest, AddFunctionFailuresNameTheProcedure) {
             {"procedure ;", "Unable to register function "},
             {"", "Unable to register function "},
         };
-        for (auto& [header, message] : rows) EXPECT_EQ(RaisedMessage([&] { c.AddFunction(header); }), message) << header;
+        for (const auto& row : rows) {
+            const char* header = row.first;
+            EXPECT_EQ(RaisedMessage([&] { c.AddFunction(header); }), row.second) << header;
+        }
         EXPECT_EQ(c.MsgCount(), 0u);
     });
 }

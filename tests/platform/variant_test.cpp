@@ -164,7 +164,8 @@ TEST_F(VariantTest, StringReferencesAreCountedAndReleased) {
         Variant b;
         b = a;
         EXPECT_EQ(wide.refCount(), 3);
-        b = b;  // self-assignment keeps the value
+        Variant& same = b;
+        b = same;  // self-assignment keeps the value
         EXPECT_EQ(utf8(b.AsUnicodeString()), "unicode");
         EXPECT_EQ(wide.refCount(), 3);
     }
