@@ -103,6 +103,32 @@ const Case kCases[] = {
      {"Integer", "var i, d: Integer;",
       "R := 0; for i := -2 to 2 do try d := 10 div i; R := R + d; except R := R + 1000; end;"},
      true, "1000", nullptr},
+    // Variants holding Integers and Doubles take a direct path; the results, the Variant types
+    // and the errors are those of the general Variant rules.
+    {"Variant arithmetic, comparison and assignment on Integers and Doubles",
+     {"string", "var v, w, x: Variant; i: Integer; t: string;",
+      "R := ''; v := 7; w := v * 3 + 1; t := w; R := R + IntToStr(VarType(w)) + ':' + t + ' ';\n"
+      "w := v mod 4; t := w; R := R + t + ' '; i := -1; w := v; w := w mod i; t := w; R := R + t + ' ';\n"
+      "w := v; w := w / 2; t := w; R := R + IntToStr(VarType(w)) + ':' + t + ' ';\n"
+      "v := 2147483647; w := v + 1; t := w; R := R + IntToStr(VarType(w)) + ':' + t + ' ';\n"
+      "w := v * v; t := w; R := R + IntToStr(VarType(w)) + ':' + t + ' ';\n"
+      "w := -2147483647; w := w - 2; t := w; R := R + IntToStr(VarType(w)) + ':' + t + ' ';\n"
+      "x := 0.5; w := x + 3; t := w; R := R + IntToStr(VarType(w)) + ':' + t + ' ';\n"
+      "w := 3; w := w * x; t := w; R := R + t + ' '; w := w * 0.25; t := w; R := R + t + ' ';\n"
+      "if v > w then R := R + 'gt '; if w = 0 then R := R + 'zero ';\n"
+      "w := 5; if w >= 5 then R := R + 'ge '; if w < v then R := R + 'lt ';\n"
+      "v := 'abc'; v := 5; w := Null; x := v; v := w; if VarIsNull(v) then R := R + 'null '; t := x; R := R + t;"},
+     true, "3:22 3 0 5:3.5 20:2147483648 20:4611686014132420609 20:-2147483649 5:3.5 1.5 0.375 gt ge lt null 5",
+     nullptr},
+    {"Variant mod by zero",
+     {"Integer", "var v, w: Variant; i: Integer;", "R := 1; v := 10; i := 0; w := v mod i; R := 2;"},
+     false, "1", "divide by Zero"},
+    {"Variant division by zero",
+     {"Integer", "var v, w: Variant;", "R := 1; v := 10; w := 0; w := v / w; R := 2;"},
+     false, "1", "divide by Zero"},
+    {"a Variant product beyond the Double range",
+     {"Integer", "var v, w, x: Variant;", "R := 1; x := 1e308; v := 10; w := x * v; R := 2;"},
+     false, "1", "Math error"},
 };
 
 class DecodedRunTest : public ::testing::TestWithParam<Case> {};

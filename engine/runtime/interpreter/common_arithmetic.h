@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/common/image_format.h"
+#include "engine/runtime/values/number_variants.h"
 #include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
 
@@ -89,6 +90,50 @@ inline bool CalculateCommonDoubles(std::uint8_t* dest, std::uint8_t code, const 
     const auto stored = static_cast<double>(result);
     if (!std::isfinite(stored)) return false;
     Store<double>(dest, stored);
+    return true;
+}
+
+// A Variant holding an Integer or a Double, combined with an Integer, a Double or another such
+// Variant, computed in place as the Variant rules compute it: Integers with + - * give an
+// Integer (an Int64 beyond 32 bits), mod works in 32 bits, / and anything with a Double work
+// in double precision. False for every other case and for every result the rules report on
+// (division by zero, an overflowing real): the general rules then decide and report.
+inline bool CalculateCommonVariant(std::uint8_t* dest, std::uint8_t code, const void* src, std::uint8_t srcCode,
+                                   std::uint8_t op) {
+    if (code != tcVariant) return false;
+    rtl::Variant* left = NumberVariantAt(dest);
+    NumberOperand right;
+    if (!left || !ReadNumberOperand(src, srcCode, right)) return false;
+    const bool leftInteger = left->VType == rtl::varInteger;
+    if (leftInteger && right.IsInteger && op != coDivide) {
+        const std::int64_t a = left->VInteger;
+        const std::int64_t b = right.Integer;
+        switch (op) {
+            case coAdd: StoreIntegerResult(*left, a + b); return true;
+            case coSubtract: StoreIntegerResult(*left, a - b); return true;
+            case coMultiply: StoreIntegerResult(*left, a * b); return true;
+            case coModulo:
+                if (b == 0) return false;
+                StoreIntegerResult(*left, b == -1 ? 0 : a % b);
+                return true;
+            default: return false;
+        }
+    }
+    if (op > coDivide) return false;
+    const double a = leftInteger ? left->VInteger : left->VDouble;
+    const double b = right.IsInteger ? right.Integer : right.Real;
+    double result = 0;
+    switch (op) {
+        case coAdd: result = a + b; break;
+        case coSubtract: result = a - b; break;
+        case coMultiply: result = a * b; break;
+        default:
+            if (b == 0) return false;
+            result = a / b;
+            break;
+    }
+    if (std::isinf(result) && std::isfinite(a) && std::isfinite(b)) return false;
+    StoreDoubleResult(*left, result);
     return true;
 }
 

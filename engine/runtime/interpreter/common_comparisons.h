@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "engine/common/image_format.h"
+#include "engine/runtime/values/number_variants.h"
 #include "engine/runtime/values/values.h"
 
 namespace ps {
@@ -46,6 +47,15 @@ inline bool CompareCommonValues(std::uint8_t op, const void* left, std::uint8_t 
     }
     if (leftCode == tcDouble && rightCode == tcDouble) {
         result = Holds(op, Load<double>(left), Load<double>(right));
+        return true;
+    }
+    // A Variant holding an Integer against an Integer or another such Variant: as two numbers,
+    // as the Variant rules compare two Integers.
+    if (leftCode == tcVariant && (rightCode == tcS32 || rightCode == tcVariant) && op <= cmpEqual) {
+        const rtl::Variant* a = NumberVariantAt(const_cast<void*>(left));
+        NumberOperand b;
+        if (!a || a->VType != rtl::varInteger || !ReadNumberOperand(right, rightCode, b) || !b.IsInteger) return false;
+        result = Holds(op, a->VInteger, b.Integer);
         return true;
     }
     return false;

@@ -5,6 +5,9 @@
 // functions the byte-reading instructions use.
 #include "engine/runtime/interpreter/decoded_runner.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "engine/runtime/exec/exec.h"
 #include "engine/runtime/interpreter/common_arithmetic.h"
 #include "engine/runtime/interpreter/common_comparisons.h"
@@ -96,7 +99,8 @@ struct DecodedHandlers {
         const std::uint8_t destCode = dest.aType->FBaseType;
         const std::uint8_t srcCode = src.aType->FBaseType;
         if (CalculateCommonIntegers(dest.P, destCode, src.P, srcCode, op) ||
-            CalculateCommonDoubles(dest.P, destCode, src.P, srcCode, op)) {
+            CalculateCommonDoubles(dest.P, destCode, src.P, srcCode, op) ||
+            CalculateCommonVariant(dest.P, destCode, src.P, srcCode, op)) {
             return;
         }
         e.CalculateOperands(op, dest, src);
@@ -213,6 +217,13 @@ struct DecodedHandlers {
         Operand value;
         if (!ResolveWritable(e, d.A, value, true)) return FromBytes(e, d);
         e.FCurrentPosition = d.Next;
+        // A loop counter, the most frequent case: 32 bits that wrap around.
+        const std::uint8_t code = value.aType->FBaseType;
+        if (code == tcS32 || code == tcU32) {
+            const std::uint32_t bits = Load<std::uint32_t>(value.P);
+            Store<std::uint32_t>(value.P, increment ? bits + 1 : bits - 1);
+            return;
+        }
         e.IncDecOperand(value, increment);
     }
 
@@ -462,7 +473,137 @@ struct DecodedHandlers {
         }
         CalculateResolved(e, use.Modifier, dest, src);
     }
+
+    // The loop that runs where nothing observes single instructions (see below); returns when
+    // the status is no longer isRunning.
+    static void RunThreaded(TPSExec& e);
 };
+
+// The unobserved run loop, threaded: every handler ends with its own fetch of the next
+// instruction and its own indirect jump, so the processor predicts each jump from the handler
+// it leaves instead of from one shared switch (which it mostly mispredicts). The loop keeps
+// what the switched loop does per instruction: it stops once the status is no longer
+// isRunning, records the instruction's start and refuses a position past the code.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wgnu-label-as-value"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+void DecodedHandlers::RunThreaded(TPSExec& e) {
+    // Indexed by DecodedOp, in its order.
+    static void* const handlers[] = {
+        &&NotDecoded, &&Bytes, &&Assign, &&Calculate, &&Compare, &&Push, &&PushVar, &&PushType,
+        &&Pop, &&PopJump, &&Jump, &&ConditionalJump, &&SetFlag, &&JumpIfFlag, &&SetPointer,
+        &&Increment, &&Decrement, &&Call, &&Return, &&Nop, &&TryFuse, &&CondBranch, &&CompareJump,
+        &&PointerPath, &&PushAssign, &&PathUse, &&Pop2,
+    };
+    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::Pop2) + 1);
+    DecodedInstr* d = nullptr;
+#define TAVRIN_NEXT_INSTRUCTION()                                          \
+    do {                                                                   \
+        if (e.FStatus != isRunning) return;                                \
+        e.FInstructionStart = e.FCurrentPosition;                          \
+        if (e.FCurrentPosition >= e.FDataLength) {                         \
+            e.CMD_Err(ErOutOfRange);                                       \
+            goto Next;                                                     \
+        }                                                                  \
+        d = e.FDecodedAt[e.FCurrentPosition];                              \
+        goto* handlers[static_cast<std::size_t>(d->FastOp)];               \
+    } while (false)
+Next:
+    TAVRIN_NEXT_INSTRUCTION();
+NotDecoded:
+    RunSingle(e, DecodedRunner::Decode(e, e.FCurrentPosition));
+    TAVRIN_NEXT_INSTRUCTION();
+Bytes:
+    DecodedHandlers::Bytes(e);
+    TAVRIN_NEXT_INSTRUCTION();
+Assign:
+    DecodedHandlers::Assign(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+Calculate:
+    DecodedHandlers::Calculate(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+Compare:
+    DecodedHandlers::Compare(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+Push:
+    DecodedHandlers::Push(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+PushVar:
+    DecodedHandlers::PushVar(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+PushType:
+    DecodedHandlers::PushType(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+Pop:
+    DecodedHandlers::Pop(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+PopJump:
+    DecodedHandlers::PopJump(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+Jump:
+    DecodedHandlers::Jump(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+ConditionalJump:
+    DecodedHandlers::ConditionalJump(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+SetFlag:
+    DecodedHandlers::SetFlag(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+JumpIfFlag:
+    DecodedHandlers::JumpIfFlag(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+SetPointer:
+    DecodedHandlers::SetPointer(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+Increment:
+    IncDec(e, *d, true);
+    TAVRIN_NEXT_INSTRUCTION();
+Decrement:
+    IncDec(e, *d, false);
+    TAVRIN_NEXT_INSTRUCTION();
+Call:
+    DecodedHandlers::Call(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+Return:
+    e.FCurrentPosition = d->Next;
+    e.DoReturn();
+    TAVRIN_NEXT_INSTRUCTION();
+Nop:
+    DecodedHandlers::Nop(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+TryFuse:
+    DecodedRunner::Fuse(e, *d);
+    RunSingle(e, d);
+    TAVRIN_NEXT_INSTRUCTION();
+CondBranch:
+    DecodedHandlers::CondBranch(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+CompareJump:
+    DecodedHandlers::CompareJump(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+PointerPath:
+    DecodedHandlers::PointerPath(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+PushAssign:
+    DecodedHandlers::PushAssign(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+PathUse:
+    DecodedHandlers::PathUse(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+Pop2:
+    DecodedHandlers::Pop2(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+#undef TAVRIN_NEXT_INSTRUCTION
+}
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
 
 // The run loop (see interpreter.cpp for RunScript): fetches the decoded instruction at the
 // current position and runs it. Whether anything observes the run (a RunLine hook, an
@@ -472,10 +613,12 @@ template <bool Observed>
 void TPSExec::RunLoop() {
     while (FStatus == isRunning) {
         try {
+            if constexpr (!Observed) {
+                DecodedHandlers::RunThreaded(*this);
+                continue;
+            }
             while (FStatus == isRunning) {
-                if constexpr (Observed) {
-                    if (!BeforeInstruction()) break;
-                }
+                if (!BeforeInstruction()) break;
                 FInstructionStart = FCurrentPosition;
                 if (FCurrentPosition >= FDataLength) {
                     CMD_Err(ErOutOfRange);

@@ -4,6 +4,7 @@
 
 #include "engine/runtime/exec/exec.h"
 #include "engine/runtime/values/assignment.h"
+#include "engine/runtime/values/number_variants.h"
 #include "engine/runtime/values/values.h"
 
 namespace ps {
@@ -23,6 +24,22 @@ inline bool ConditionValue(const std::uint8_t* p, std::uint8_t code, bool& nonZe
         case tcU32: case tcS32: nonZero = Load<std::uint32_t>(p) != 0; return true;
         default: return false;
     }
+}
+
+// An Integer, or a Variant that owns nothing, assigned to a Variant that owns nothing: the
+// cell takes the value's type code and payload (what copying such a Variant gives). False
+// when either side is of another kind.
+inline bool AssignPlainVariant(std::uint8_t* dest, const std::uint8_t* src, std::uint8_t srcCode) noexcept {
+    rtl::Variant* target = PlainVariantAt(dest);
+    if (!target) return false;
+    if (srcCode == tcS32) {
+        StoreIntegerVariant(*target, Load<std::int32_t>(src));
+        return true;
+    }
+    const rtl::Variant* source = PlainVariantAt(const_cast<std::uint8_t*>(src));
+    if (!source) return false;
+    StoreVariantPayload(*target, source->VType, source->VInt64);
+    return true;
 }
 
 inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
@@ -48,6 +65,7 @@ inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
     }
     // Variants: an Integer becomes an Integer Variant; a Variant is copied.
     if (code == tcVariant && (srcCode == tcS32 || srcCode == tcVariant)) {
+        if (AssignPlainVariant(dest.P, src.P, srcCode)) return;
         VariantAt target(dest.P);
         if (srcCode == tcS32) {
             *target = rtl::Variant(Load<std::int32_t>(src.P));

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/runtime/values/number_variants.h"
 #include "engine/runtime/values/type_records.h"
 #include "engine/runtime/values/value_layout.h"
 #include "engine/runtime/values/values.h"
@@ -158,13 +159,19 @@ inline bool IsUnownedPointer(const TPSVariant* item) noexcept {
     return item->FType->FBaseType == tcPointer && LoadPointer(item->Data()).Owned == 0;
 }
 
+// A Variant item that owns nothing (a number, empty): popping it has nothing to release.
+inline bool IsPlainVariantItem(TPSVariant* item) noexcept {
+    return item->FType->FBaseType == tcVariant && PlainVariantAt(item->Data());
+}
+
 inline void TPSStack::Pop() {
     if (FItems.empty()) return;
     TPSVariant* item = FItems.back();
     FItems.pop_back();
     if (++FRemovals > RemovalsBeforeCompaction) CompactItems();
     FLength = static_cast<std::uint32_t>(reinterpret_cast<std::uint8_t*>(item) - FDataPtr);
-    if (item->FType && ValueNeedsFinalization(item->FType->FBaseType) && !IsUnownedPointer(item)) {
+    if (item->FType && ValueNeedsFinalization(item->FType->FBaseType) && !IsUnownedPointer(item) &&
+        !IsPlainVariantItem(item)) {
         FinalizeValue(item->Data(), item->FType);
     }
     if (ShouldShrink()) Shrink();

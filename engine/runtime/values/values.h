@@ -41,6 +41,10 @@ inline void ZeroBytes(void* p, std::uint32_t size) noexcept {
         case 2: Store<std::uint16_t>(p, 0); return;
         case 4: Store<std::uint32_t>(p, 0); return;
         case 8: Store<std::uint64_t>(p, 0); return;
+        case 16:  // a Variant
+            Store<std::uint64_t>(p, 0);
+            Store<std::uint64_t>(static_cast<std::uint8_t*>(p) + 8, 0);
+            return;
         default: std::memset(p, 0, size); return;
     }
 }
@@ -52,6 +56,13 @@ inline void CopyBytes(void* dest, const void* src, std::uint32_t size) noexcept 
         case 2: Store<std::uint16_t>(dest, Load<std::uint16_t>(src)); return;
         case 4: Store<std::uint32_t>(dest, Load<std::uint32_t>(src)); return;
         case 8: Store<std::uint64_t>(dest, Load<std::uint64_t>(src)); return;
+        case 10: {  // an Extended
+            const auto low = Load<std::uint64_t>(src);
+            const auto high = Load<std::uint16_t>(static_cast<const std::uint8_t*>(src) + 8);
+            Store<std::uint64_t>(dest, low);
+            Store<std::uint16_t>(static_cast<std::uint8_t*>(dest) + 8, high);
+            return;
+        }
         default: std::memmove(dest, src, size); return;
     }
 }
