@@ -129,6 +129,20 @@ const Case kCases[] = {
     {"a Variant product beyond the Double range",
      {"Integer", "var v, w, x: Variant;", "R := 1; x := 1e308; v := 10; w := x * v; R := 2;"},
      false, "1", "Math error"},
+    // Z := X + Y on 16-bit strings joins into Z directly; Z may be X (it grows in place, also
+    // by itself) or Y, or a string of the other kind, a var parameter or empty.
+    {"string concatenation into its operands",
+     {"string",
+      "procedure Twice(var s: string); begin s := s + s; end;\n"
+      "function Join(a: string; b: WideString): string; var t: string;\n"
+      "begin t := a; t := t + b; t := b + t; Result := t + ''; end;\n"
+      "var s, t: string; w: WideString; i: Integer;",
+      "s := 'ab'; for i := 1 to 4 do s := s + s; R := IntToStr(Length(s)) + ' ';\n"
+      "t := 'x'; t := s + t; t := t + s; R := R + IntToStr(Length(t)) + ' ';\n"
+      "w := 'w'; w := w + s; w := w + w; s := s + w; R := R + IntToStr(Length(s)) + IntToStr(Length(w)) + ' ';\n"
+      "t := 'cd'; Twice(t); Twice(t); R := R + t + ' ' + Join('1', '2') + ' ';\n"
+      "s := ''; s := s + s; t := ''; t := t + 'q'; s := t + s; R := R + s + '.' + t;"},
+     true, "32 65 9866 cdcdcdcd 212 q.q", nullptr},
 };
 
 class DecodedRunTest : public ::testing::TestWithParam<Case> {};

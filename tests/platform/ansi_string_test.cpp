@@ -98,6 +98,24 @@ TEST(AnsiStringTest, AppendsPiecesOfItself) {
     EXPECT_EQ(other, "xyz");
 }
 
+// A string that appends pieces of itself grows its one block, which moves now and then; the
+// pieces are read from their offsets after the move (the sanitizers see a stale read).
+TEST(AnsiStringTest, GrowsByPiecesOfItselfWhileItsBlockMoves) {
+    AnsiString s("0123456789");
+    std::string expected = "0123456789";
+    for (std::size_t i = 0; i < 16; ++i) {
+        s.append(s.view().substr(i % 5, 7));
+        expected += expected.substr(i % 5, 7);
+        s += s;
+        expected += expected;
+    }
+    EXPECT_EQ(std::string(s.view()), expected);
+    AnsiString copy = s;
+    s += s;
+    EXPECT_EQ(copy.size() * 2, s.size());
+    EXPECT_EQ(std::string(copy.view()), expected);
+}
+
 TEST(AnsiStringTest, SubstrClampsToTheText) {
     AnsiString s("abcdef");
     EXPECT_EQ(s.substr(2, 2), "cd");

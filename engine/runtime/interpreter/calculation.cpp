@@ -169,6 +169,19 @@ void AppendUtf16(std::uint8_t* dest, const void* src, const TPSTypeRec* srcType)
     AppendInPlace<String>(dest, converted.view());
 }
 
+// The characters of a 16-bit string cell (UnicodeString or WideString).
+std::u16string_view Utf16CellText(const void* p, std::uint8_t code) {
+    return code == tcUnicodeString ? rtl::UnicodeString::viewRaw(LoadRef(p)) : rtl::WideString::viewRaw(LoadRef(p));
+}
+
+// A new string of the cell's kind holding first + second, stored over what the cell held.
+template <typename String>
+void StoreJoined(std::uint8_t* dest, std::u16string_view first, std::u16string_view second) {
+    String joined(first);
+    joined.append(second);
+    StoreRef(dest, joined.detachRaw());
+}
+
 CalcStatus CalculateSet(std::uint8_t* dest, const TPSTypeRec* destType, const void* src, const TPSTypeRec* srcType,
                         std::uint8_t op) {
     if (srcType != destType) return Mismatch;
@@ -254,6 +267,26 @@ CalcStatus CalculateValues(std::uint8_t* dest, const TPSTypeRec* destType, const
 }
 
 }  // namespace
+
+void ConcatenateUtf16(std::uint8_t* dest, std::uint8_t destCode, const void* first, std::uint8_t firstCode,
+                      const void* second, std::uint8_t secondCode) {
+    const std::u16string_view tail = Utf16CellText(second, secondCode);
+    if (dest == first && destCode == firstCode) {
+        if (destCode == tcUnicodeString) AppendInPlace<rtl::UnicodeString>(dest, tail);
+        else AppendInPlace<rtl::WideString>(dest, tail);
+        return;
+    }
+    // The old text goes only once the new one is complete (it may be first or second).
+    void* old = LoadRef(dest);
+    const std::u16string_view head = Utf16CellText(first, firstCode);
+    if (destCode == tcUnicodeString) {
+        StoreJoined<rtl::UnicodeString>(dest, head, tail);
+        const rtl::UnicodeString released = rtl::UnicodeString::adoptRaw(old);
+    } else {
+        StoreJoined<rtl::WideString>(dest, head, tail);
+        const rtl::WideString released = rtl::WideString::adoptRaw(old);
+    }
+}
 
 // coAs: the object must be of the class the source's type number names (nil always is).
 bool TPSExec::CheckClassCast(const std::uint8_t* dest, const void* src, const TPSTypeRec* srcType) {

@@ -93,6 +93,13 @@ inline bool CalculateCommonDoubles(std::uint8_t* dest, std::uint8_t code, const 
     return true;
 }
 
+// dest := first + second for 16-bit strings (UnicodeString or WideString cells, given by their
+// codes): the characters are joined into a string of the destination's kind. A destination
+// that is also the first operand grows in place (s := s + t copies s only when its block
+// cannot grow where it is).
+void ConcatenateUtf16(std::uint8_t* dest, std::uint8_t destCode, const void* first, std::uint8_t firstCode,
+                      const void* second, std::uint8_t secondCode);
+
 // A Variant holding an Integer or a Double, combined with an Integer, a Double or another such
 // Variant, computed in place as the Variant rules compute it: Integers with + - * give an
 // Integer (an Int64 beyond 32 bits), mod works in 32 bits, / and anything with a Double work

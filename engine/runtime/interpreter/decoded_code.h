@@ -73,6 +73,9 @@ enum class DecodedOp : std::uint8_t {
     PushAssign,  // opPushType, opAssign to the pushed item
     PathUse,     // a PointerPath, one opAssign/opCalculate using the pointer, opPop of it
     Pop2,        // opPop, opPop
+    // opPushType of a 16-bit string T; opAssign T, X; opCalculate coAdd T, Y; opAssign Z, T;
+    // opPop (Z := X + Y through a temporary)
+    Concatenation,
 };
 
 struct DecodedInstr;

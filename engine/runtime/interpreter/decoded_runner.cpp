@@ -273,6 +273,7 @@ struct DecodedHandlers {
             case DecodedOp::PointerPath: return PointerPath(e, *d);
             case DecodedOp::PushAssign: return PushAssign(e, *d);
             case DecodedOp::PathUse: return PathUse(e, *d);
+            case DecodedOp::Concatenation: return Concatenation(e, *d);
         }
     }
 
@@ -332,6 +333,35 @@ struct DecodedHandlers {
         if (!Resolve(e, assign.B, src, true)) return FromBytes(e, assign);
         e.FCurrentPosition = assign.Next;
         e.AssignOperands(Operand{item->Data(), item->FType, false}, src);
+    }
+
+    [[gnu::always_inline]] static bool IsUtf16String(const Operand& op) noexcept {
+        const std::uint8_t code = op.aType->FBaseType;
+        return code == tcUnicodeString || code == tcWideString;
+    }
+
+    // Z := X + Y through a 16-bit string temporary (see DecodedOp::Concatenation): the
+    // characters go into Z directly, without the temporary's two copies. Runs as one when X, Y
+    // and Z are 16-bit strings (whose conversions into each other keep every character) and
+    // the temporary would be the next item; otherwise the instructions run one by one. The
+    // join is the opCalculate's work, so what it reports (running out of memory) is reported
+    // there.
+    static void Concatenation(TPSExec& e, const DecodedInstr& d) {
+        const DecodedInstr& assign = *d.Then[0];
+        const DecodedInstr& add = *d.Then[1];
+        const DecodedInstr& store = *d.Then[2];
+        const DecodedInstr& pop = *d.Then[3];
+        Operand first, second, dest;
+        if (e.FCurrStackBase + assign.A.Distance != e.FStack.Count() || !Resolve(e, assign.B, first, true) ||
+            !IsUtf16String(first) || !Resolve(e, add.B, second, true) || !IsUtf16String(second) ||
+            !ResolveWritable(e, store.A, dest, true) || !IsUtf16String(dest)) {
+            return PushAssign(e, d);
+        }
+        e.FInstructionStart = add.Start;
+        e.FCurrentPosition = add.Next;
+        ConcatenateUtf16(dest.P, dest.aType->FBaseType, first.P, first.aType->FBaseType, second.P,
+                         second.aType->FBaseType);
+        e.FCurrentPosition = pop.Next;
     }
 
     // ---- PointerPath ----
@@ -497,9 +527,9 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         &&NotDecoded, &&Bytes, &&Assign, &&Calculate, &&Compare, &&Push, &&PushVar, &&PushType,
         &&Pop, &&PopJump, &&Jump, &&ConditionalJump, &&SetFlag, &&JumpIfFlag, &&SetPointer,
         &&Increment, &&Decrement, &&Call, &&Return, &&Nop, &&TryFuse, &&CondBranch, &&CompareJump,
-        &&PointerPath, &&PushAssign, &&PathUse, &&Pop2,
+        &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation,
     };
-    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::Pop2) + 1);
+    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::Concatenation) + 1);
     DecodedInstr* d = nullptr;
 #define TAVRIN_NEXT_INSTRUCTION()                                          \
     do {                                                                   \
@@ -596,6 +626,9 @@ PathUse:
     TAVRIN_NEXT_INSTRUCTION();
 Pop2:
     DecodedHandlers::Pop2(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+Concatenation:
+    DecodedHandlers::Concatenation(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 #undef TAVRIN_NEXT_INSTRUCTION
 }

@@ -39,6 +39,7 @@ private:
     static void FusePointerPath(TPSExec& exec, DecodedInstr& head);
     static bool FuseCondBranch(TPSExec& exec, DecodedInstr& head);
     static void FusePushAssign(TPSExec& exec, DecodedInstr& head);
+    static void FuseConcatenation(TPSExec& exec, DecodedInstr& head);
 };
 
 }  // namespace ps

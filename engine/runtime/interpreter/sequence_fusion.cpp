@@ -146,6 +146,33 @@ void DecodedRunner::FusePushAssign(TPSExec& exec, DecodedInstr& head) {
     if (!assign || assign->Op != DecodedOp::Assign || !IsLocalVariable(assign->A)) return;
     head.Then[0] = assign;
     head.FastOp = DecodedOp::PushAssign;
+    FuseConcatenation(exec, head);
+}
+
+// opPushType T (a 16-bit string); opAssign T, X; opCalculate coAdd T, Y; opAssign Z, T; opPop:
+// what the compiler emits for Z := X + Y. X, Y and Z must not refer to the temporary T, which
+// the fused form never makes.
+void DecodedRunner::FuseConcatenation(TPSExec& exec, DecodedInstr& head) {
+    const std::uint8_t code = head.Type->FBaseType;
+    if (code != tcUnicodeString && code != tcWideString) return;
+    const DecodedInstr& assign = *head.Then[0];
+    const std::int64_t t = assign.A.Distance;
+    const auto refersToTemporary = [t](const DecodedOperand& op) {
+        return !op.Global && op.OperandKind != Kind::Constant &&
+               (op.Distance >= t || (op.OperandKind == Kind::ElementByVar && !op.IndexGlobal && op.IndexDistance >= t));
+    };
+    const auto isTemporary = [t](const DecodedOperand& op) { return IsLocalVariable(op) && op.Distance == t; };
+    DecodedInstr* add = At(exec, assign.Next);
+    if (!add || add->Op != DecodedOp::Calculate || add->Modifier != coAdd || !isTemporary(add->A)) return;
+    DecodedInstr* store = At(exec, add->Next);
+    if (!store || store->Op != DecodedOp::Assign || !isTemporary(store->B)) return;
+    DecodedInstr* pop = At(exec, store->Next);
+    if (!pop || pop->Op != DecodedOp::Pop) return;
+    if (refersToTemporary(assign.B) || refersToTemporary(add->B) || refersToTemporary(store->A)) return;
+    head.Then[1] = add;
+    head.Then[2] = store;
+    head.Then[3] = pop;
+    head.FastOp = DecodedOp::Concatenation;
 }
 
 }  // namespace ps
