@@ -39,7 +39,7 @@ sys.path.insert(0, os.path.join(BENCH_DIR, "xlsx"))
 import xlsx_workload  # noqa: E402  (bench/xlsx/xlsx_workload.py)
 
 WORKLOADS = ["fib", "loops", "sieve", "strings", "mandelbrot", "records", "quicksort",
-             "calls", "variants", "deep"]
+             "calls", "variants", "deep", "doubling"]
 COMPILE = "compile"
 # Workloads of the product's libraries (C++ drivers against Python only): their ratios stay out
 # of the engine's geometric means.
