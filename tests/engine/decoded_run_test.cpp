@@ -143,6 +143,18 @@ const Case kCases[] = {
       "t := 'cd'; Twice(t); Twice(t); R := R + t + ' ' + Join('1', '2') + ' ';\n"
       "s := ''; s := s + s; t := ''; t := t + 'q'; s := t + s; R := R + s + '.' + t;"},
      true, "32 65 9866 cdcdcdcd 212 q.q", nullptr},
+    // The loop learns where each instruction went on; errors that leave a procedure for an
+    // outer call of the same one, and a twin procedure of the same layout, must not make it
+    // continue in the wrong place.
+    {"errors caught by outer calls of the same and of a twin procedure",
+     {"Integer",
+      "function Probe(n: Integer): Integer;\n"
+      "begin if n = 0 then Result := 10 div n else try Result := Probe(n - 1) + 1; except Result := 100 * n; end; end;\n"
+      "function Twin(n: Integer): Integer;\n"
+      "begin if n = 0 then Result := 10 div n else try Result := Twin(n - 1) + 2; except Result := 200 * n; end; end;\n"
+      "var i: Integer;",
+      "R := 0; for i := 1 to 5 do R := R + Probe(i) + Twin(i);"},
+     true, "1530", nullptr},
 };
 
 class DecodedRunTest : public ::testing::TestWithParam<Case> {};

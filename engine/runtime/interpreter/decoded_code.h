@@ -76,6 +76,7 @@ enum class DecodedOp : std::uint8_t {
     // opPushType of a 16-bit string T; opAssign T, X; opCalculate coAdd T, Y; opAssign Z, T;
     // opPop (Z := X + Y through a temporary)
     Concatenation,
+    SelfAssign,  // opAssign X, X (the compiler writes x := x before x := x op y)
 };
 
 struct DecodedInstr;
@@ -121,6 +122,12 @@ struct DecodedInstr {
     // field or a static array element: the strides of the steps compute the address.
     mutable const TPSTypeRec* PathRoot = nullptr;
     mutable TPSTypeRec* PathEnd = nullptr;
+    // Where the unobserved loop went on after this instruction, learnt as it ran: up to two
+    // positions of the same procedure and the decoded instructions there (null while unknown).
+    // The loop takes the next instruction from here instead of from the procedure's table, so
+    // that fetching it does not wait for the position the instruction just stored.
+    std::uint32_t ContinuationAt[2] = {};
+    DecodedInstr* Continuation[2] = {};
 };
 
 // The decoded instructions of one procedure, and the constants they made.

@@ -86,6 +86,14 @@ struct DecodedHandlers {
         e.AssignOperands(dest, src);
     }
 
+    // opAssign X, X: a variable that exists and is not a reference keeps its value; anything
+    // else runs as the assignment it is.
+    [[gnu::always_inline]] static void SelfAssign(TPSExec& e, const DecodedInstr& d) {
+        const TPSVariant* item = Item(e, d.A.Global, d.A.GlobalItem, d.A.Distance);
+        if (!item || item->FType->FBaseType == tcPointer) return Assign(e, d);
+        e.FCurrentPosition = d.Next;
+    }
+
     [[gnu::always_inline]] static void Calculate(TPSExec& e, const DecodedInstr& d) {
         Operand dest, src;
         if (!ResolveWritable(e, d.A, dest, true) || !Resolve(e, d.B, src, true)) return FromBytes(e, d);
@@ -139,6 +147,16 @@ struct DecodedHandlers {
         Operand target;
         if (!ResolveWritable(e, d.A, target, true) || !e.FPointerType) return FromBytes(e, d);
         e.FCurrentPosition = d.Next;
+        // The reference to a value that is not itself a reference, when the stack has room: the
+        // pointer is written whole into the new item (nothing moves, so nothing is rebased).
+        const std::uint32_t size = CellHeaderSize + e.FPointerType->FRealSize;
+        if (target.aType->FBaseType != tcPointer &&
+            std::uint64_t{e.FStack.FLength} + AlignToStackItem(size) <= e.FStack.FCapacity) {
+            TPSVariant* item = e.FStack.Push(size);
+            item->FType = e.FPointerType;
+            StorePointer(item->Data(), PointerValue{target.P, target.aType, 0});
+            return;
+        }
         e.PushVarOperand(target);
     }
 
@@ -274,6 +292,7 @@ struct DecodedHandlers {
             case DecodedOp::PushAssign: return PushAssign(e, *d);
             case DecodedOp::PathUse: return PathUse(e, *d);
             case DecodedOp::Concatenation: return Concatenation(e, *d);
+            case DecodedOp::SelfAssign: return SelfAssign(e, *d);
         }
     }
 
@@ -507,13 +526,33 @@ struct DecodedHandlers {
     // The loop that runs where nothing observes single instructions (see below); returns when
     // the status is no longer isRunning.
     static void RunThreaded(TPSExec& e);
+
+    // Records that the run went on from `d` at `position` of d's procedure, to `next`.
+    [[gnu::always_inline]] static void Learn(DecodedInstr& d, std::uint32_t position, DecodedInstr* next) noexcept {
+        if (&d == &RunFromBytes || &d == &NotDecoded || next == &NotDecoded) return;
+        for (int i = 0; i < 2; ++i) {
+            if (!d.Continuation[i]) {
+                d.ContinuationAt[i] = position;
+                d.Continuation[i] = next;
+                return;
+            }
+        }
+    }
 };
 
 // The unobserved run loop, threaded: every handler ends with its own fetch of the next
 // instruction and its own indirect jump, so the processor predicts each jump from the handler
-// it leaves instead of from one shared switch (which it mostly mispredicts). The loop keeps
-// what the switched loop does per instruction: it stops once the status is no longer
-// isRunning, records the instruction's start and refuses a position past the code.
+// it leaves instead of from one shared switch. The loop keeps what the switched loop does per
+// instruction: it stops once the status is no longer isRunning, records the instruction's
+// start and refuses a position past the code.
+//
+// The next instruction comes from the continuations the current one has learnt (see
+// DecodedInstr::Continuation) when the position is one of them and the procedure is still the
+// one the current instruction belongs to; the checks only steer predicted branches, so the
+// fetch does not wait for them. Otherwise it comes from the procedure's table, and the
+// current instruction learns the continuation when it has room for one more. The two shared
+// stand-ins (RunFromBytes, NotDecoded) learn nothing, and no instruction learns NotDecoded,
+// which its position's decoded instruction replaces.
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wgnu-label-as-value"
@@ -527,25 +566,40 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         &&NotDecoded, &&Bytes, &&Assign, &&Calculate, &&Compare, &&Push, &&PushVar, &&PushType,
         &&Pop, &&PopJump, &&Jump, &&ConditionalJump, &&SetFlag, &&JumpIfFlag, &&SetPointer,
         &&Increment, &&Decrement, &&Call, &&Return, &&Nop, &&TryFuse, &&CondBranch, &&CompareJump,
-        &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation,
+        &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation, &&SelfAssign,
     };
-    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::Concatenation) + 1);
-    DecodedInstr* d = nullptr;
-#define TAVRIN_NEXT_INSTRUCTION()                                          \
-    do {                                                                   \
-        if (e.FStatus != isRunning) return;                                \
-        e.FInstructionStart = e.FCurrentPosition;                          \
-        if (e.FCurrentPosition >= e.FDataLength) {                         \
-            e.CMD_Err(ErOutOfRange);                                       \
-            goto Next;                                                     \
-        }                                                                  \
-        d = e.FDecodedAt[e.FCurrentPosition];                              \
-        goto* handlers[static_cast<std::size_t>(d->FastOp)];               \
+    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::SelfAssign) + 1);
+    // Before the first instruction: a current instruction that has learnt nothing.
+    DecodedInstr start;
+    DecodedInstr* d = &start;
+    DecodedInstr** table = nullptr;
+#define TAVRIN_NEXT_INSTRUCTION()                                                             \
+    do {                                                                                      \
+        if (e.FStatus != isRunning) return;                                                   \
+        const std::uint32_t position = e.FCurrentPosition;                                    \
+        e.FInstructionStart = position;                                                       \
+        const bool sameProcedure = e.FDecodedAt == table;                                     \
+        if (sameProcedure && position == d->ContinuationAt[0] && d->Continuation[0]) {        \
+            d = d->Continuation[0];                                                           \
+        } else if (sameProcedure && position == d->ContinuationAt[1] && d->Continuation[1]) { \
+            d = d->Continuation[1];                                                           \
+        } else {                                                                              \
+            if (position >= e.FDataLength) {                                                  \
+                e.CMD_Err(ErOutOfRange);                                                      \
+                goto Next;                                                                    \
+            }                                                                                 \
+            DecodedInstr* next = e.FDecodedAt[position];                                      \
+            if (sameProcedure) Learn(*d, position, next);                                     \
+            table = e.FDecodedAt;                                                             \
+            d = next;                                                                         \
+        }                                                                                     \
+        goto* handlers[static_cast<std::size_t>(d->FastOp)];                                  \
     } while (false)
 Next:
     TAVRIN_NEXT_INSTRUCTION();
 NotDecoded:
-    RunSingle(e, DecodedRunner::Decode(e, e.FCurrentPosition));
+    d = DecodedRunner::Decode(e, e.FCurrentPosition);
+    RunSingle(e, d);
     TAVRIN_NEXT_INSTRUCTION();
 Bytes:
     DecodedHandlers::Bytes(e);
@@ -629,6 +683,9 @@ Pop2:
     TAVRIN_NEXT_INSTRUCTION();
 Concatenation:
     DecodedHandlers::Concatenation(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+SelfAssign:
+    DecodedHandlers::SelfAssign(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 #undef TAVRIN_NEXT_INSTRUCTION
 }

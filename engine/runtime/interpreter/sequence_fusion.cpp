@@ -80,6 +80,8 @@ void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
         if (!second || second->Op != DecodedOp::Pop) return;
         head.Then[0] = second;
         head.FastOp = DecodedOp::Pop2;
+    } else if (head.Op == DecodedOp::Assign && SameVariable(head.A, head.B)) {
+        head.FastOp = DecodedOp::SelfAssign;
     } else if (head.Op == DecodedOp::Compare) {
         DecodedInstr* jump = At(exec, head.Next);
         if (!jump || jump->Op != DecodedOp::ConditionalJump || !SameVariable(jump->A, head.A)) return;
