@@ -248,7 +248,37 @@ struct DecodedHandlers {
     [[gnu::always_inline]] static void Call(TPSExec& e, const DecodedInstr& d) {
         if (d.Number >= e.FProcs.size()) return FromBytes(e, d);
         e.FCurrentPosition = d.Next;
-        e.CallProcedure(d.Number);
+        TPSProcRec* proc = e.FProcs[d.Number].get();
+        if (proc->IsExternal()) {
+            e.CallHostProcedure(static_cast<TPSExternalProcRec*>(proc));
+            return;
+        }
+        // The frame's return address (a value with no contents to initialise), then the callee.
+        TPSVariant* item = e.FStack.Push(CellHeaderSize + e.FReturnAddressType->FRealSize);
+        item->FType = e.FReturnAddressType.get();
+        StoreReturnAddress(item->Data(), ReturnAddressValue{e.FCurrProc, e.FCurrentPosition, e.FCurrStackBase});
+        e.FCurrStackBase = static_cast<std::int32_t>(e.FStack.Count() - 1);
+        e.SetCurrentProc(static_cast<TPSInternalProcRec*>(proc));
+        e.FCurrentPosition = 0;
+    }
+
+    // opReturn from a frame that no protected block of its own waits on, back to a script
+    // caller: the frame's items go and the caller goes on. Anything else takes the general
+    // return (finally blocks, the end of the run, a damaged frame).
+    [[gnu::always_inline]] static void Return(TPSExec& e, const DecodedInstr& d) {
+        e.FCurrentPosition = d.Next;
+        const std::int32_t base = e.FCurrStackBase;
+        if (base < 0 || (!e.FExceptionStack.empty() && e.TopHandlerBelongsToFrame())) return e.DoReturn();
+        const auto frameIndex = static_cast<std::uint32_t>(base);
+        if (frameIndex >= e.FStack.Count()) return e.DoReturn();
+        const TPSVariant* frame = e.FStack.ItemAt(frameIndex);
+        if (frame->FType != e.FReturnAddressType.get()) return e.DoReturn();
+        const ReturnAddressValue back = LoadReturnAddress(frame->Data());
+        if (!back.CurrProc) return e.DoReturn();
+        e.FStack.PopTo(frameIndex);
+        e.SetCurrentProc(back.CurrProc);
+        e.FCurrentPosition = back.Position;
+        e.FCurrStackBase = back.StackBase;
     }
 
     [[gnu::always_inline]] static void Nop(TPSExec& e, const DecodedInstr& d) { e.FCurrentPosition = d.Next; }
@@ -279,9 +309,7 @@ struct DecodedHandlers {
             case DecodedOp::Increment: return IncDec(e, *d, true);
             case DecodedOp::Decrement: return IncDec(e, *d, false);
             case DecodedOp::Call: return Call(e, *d);
-            case DecodedOp::Return:
-                e.FCurrentPosition = d->Next;
-                return e.DoReturn();
+            case DecodedOp::Return: return Return(e, *d);
             case DecodedOp::Nop: return Nop(e, *d);
             case DecodedOp::TryFuse:
                 DecodedRunner::Fuse(e, *d);
@@ -653,8 +681,7 @@ Call:
     DecodedHandlers::Call(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 Return:
-    e.FCurrentPosition = d->Next;
-    e.DoReturn();
+    DecodedHandlers::Return(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 Nop:
     DecodedHandlers::Nop(e, *d);
