@@ -155,6 +155,12 @@ const Case kCases[] = {
       "var i: Integer;",
       "R := 0; for i := 1 to 5 do R := R + Probe(i) + Twin(i);"},
      true, "1530", nullptr},
+    // A calculation specialised for its Double operands on its first runs still reports the
+    // overflow of a later run at itself.
+    {"a Double product that overflows after some rounds",
+     {"Integer", "var x, y: Double; i: Integer;",
+      "R := 0; x := 1e300; y := 10; for i := 1 to 20 do begin x := x * y; R := R + 1; end;"},
+     false, "8", "Math error"},
 };
 
 class DecodedRunTest : public ::testing::TestWithParam<Case> {};

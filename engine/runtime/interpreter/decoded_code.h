@@ -40,6 +40,9 @@ struct DecodedOperand {
     // A constant: its value, made once.
     std::uint8_t* ConstantData = nullptr;
     TPSTypeRec* ConstantType = nullptr;
+    // A variable's type as an instruction specialised for it first found it (see
+    // DecodedOp::CalcInt32): the specialised form runs only while the item still has it.
+    TPSTypeRec* LearntType = nullptr;
 };
 
 // What a decoded instruction does; NotDecoded and Bytes are the two states of an instruction
@@ -77,6 +80,11 @@ enum class DecodedOp : std::uint8_t {
     // opPop (Z := X + Y through a temporary)
     Concatenation,
     SelfAssign,  // opAssign X, X (the compiler writes x := x before x := x op y)
+    // Specialised for the types the operands had when the instruction first ran unobserved
+    // (plain variables and constants only):
+    CalcInt32,   // opCalculate on an Integer with an Integer
+    CalcDouble,  // opCalculate on a Double with a Double
+    CopyScalar,  // opAssign between two numbers of one type (4 or 8 bytes)
 };
 
 struct DecodedInstr;
@@ -106,6 +114,8 @@ struct DecodedInstr {
     // opCompare, the invert byte of opSetFlag, 1 for opJumpIfTrue and 0 for opJumpIfFalse, the
     // items opPopJump (1) and opPop2Jump (2) pop.
     std::uint8_t Modifier = 0;
+    // Whether the unobserved loop has checked this instruction for a specialised form.
+    bool SpecialiseChecked = false;
     std::uint32_t Start = 0;
     std::uint32_t Next = 0;
     // The position a jump goes to (wrapping like the 32-bit offsets it is made from).

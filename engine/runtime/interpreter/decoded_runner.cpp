@@ -321,6 +321,9 @@ struct DecodedHandlers {
             case DecodedOp::PathUse: return PathUse(e, *d);
             case DecodedOp::Concatenation: return Concatenation(e, *d);
             case DecodedOp::SelfAssign: return SelfAssign(e, *d);
+            case DecodedOp::CalcInt32: return CalcInt32(e, *d);
+            case DecodedOp::CalcDouble: return CalcDouble(e, *d);
+            case DecodedOp::CopyScalar: return CopyScalar(e, *d);
         }
     }
 
@@ -409,6 +412,84 @@ struct DecodedHandlers {
         ConcatenateUtf16(dest.P, dest.aType->FBaseType, first.P, first.aType->FBaseType, second.P,
                          second.aType->FBaseType);
         e.FCurrentPosition = pop.Next;
+    }
+
+    // ---- Specialised forms ----
+
+    // The cell of a plain variable or constant operand when the variable's item still has the
+    // type the instruction learnt; null otherwise (the general form then runs).
+    [[gnu::always_inline]] static std::uint8_t* LearntCell(TPSExec& e, const DecodedOperand& op) noexcept {
+        if (op.OperandKind == Kind::Constant) return op.ConstantData;
+        TPSVariant* item = Item(e, op.Global, op.GlobalItem, op.Distance);
+        return item && item->FType == op.LearntType ? item->Data() : nullptr;
+    }
+
+    // Records the operand's type for a specialised form: only plain variables that are not
+    // references, and constants, qualify.
+    static bool LearnOperand(TPSExec& e, DecodedOperand& op, std::uint8_t code) noexcept {
+        if (op.OperandKind == Kind::Constant) return op.ConstantType->FBaseType == code;
+        if (op.OperandKind != Kind::Variable) return false;
+        TPSVariant* item = Item(e, op.Global, op.GlobalItem, op.Distance);
+        if (!item || item->FType->FBaseType != code) return false;
+        op.LearntType = item->FType;
+        return true;
+    }
+
+    // The first unobserved run of a standalone opCalculate or opAssign: when its operands are
+    // plain variables or constants of the common types, later runs take a specialised form.
+    static void Specialise(TPSExec& e, DecodedInstr& d) noexcept {
+        if (d.SpecialiseChecked) return;
+        d.SpecialiseChecked = true;
+        if (d.Op == DecodedOp::Calculate && d.Modifier != coAs && d.A.OperandKind == Kind::Variable) {
+            if (LearnOperand(e, d.A, tcS32) && LearnOperand(e, d.B, tcS32)) d.FastOp = DecodedOp::CalcInt32;
+            else if (LearnOperand(e, d.A, tcDouble) && LearnOperand(e, d.B, tcDouble)) d.FastOp = DecodedOp::CalcDouble;
+            return;
+        }
+        if (d.Op != DecodedOp::Assign || d.A.OperandKind != Kind::Variable) return;
+        const TPSVariant* item = Item(e, d.A.Global, d.A.GlobalItem, d.A.Distance);
+        if (!item) return;
+        const std::uint8_t code = item->FType->FBaseType;
+        const std::uint32_t size = item->FType->FRealSize;
+        if (IsPlainScalar(code) && (size == 4 || size == 8) && LearnOperand(e, d.A, code) &&
+            LearnOperand(e, d.B, code)) {
+            d.FastOp = DecodedOp::CopyScalar;
+        }
+    }
+
+    [[gnu::always_inline]] static void CalcInt32(TPSExec& e, const DecodedInstr& d) {
+        std::uint8_t* a = LearntCell(e, d.A);
+        const std::uint8_t* b = LearntCell(e, d.B);
+        if (!a || !b) return Calculate(e, d);
+        e.FCurrentPosition = d.Next;
+        std::int32_t value = Load<std::int32_t>(a);
+        if (!CalculateInteger(value, Load<std::int32_t>(b), d.Modifier)) {
+            return e.CalculateOperands(d.Modifier, Operand{a, d.A.LearntType, false},
+                                       Operand{const_cast<std::uint8_t*>(b), LearntTypeOf(d.B), false});
+        }
+        Store<std::int32_t>(a, value);
+    }
+
+    [[gnu::always_inline]] static void CalcDouble(TPSExec& e, const DecodedInstr& d) {
+        std::uint8_t* a = LearntCell(e, d.A);
+        const std::uint8_t* b = LearntCell(e, d.B);
+        if (!a || !b) return Calculate(e, d);
+        e.FCurrentPosition = d.Next;
+        if (CalculateCommonDoubles(a, tcDouble, b, tcDouble, d.Modifier)) return;
+        e.CalculateOperands(d.Modifier, Operand{a, d.A.LearntType, false},
+                            Operand{const_cast<std::uint8_t*>(b), LearntTypeOf(d.B), false});
+    }
+
+    [[gnu::always_inline]] static void CopyScalar(TPSExec& e, const DecodedInstr& d) {
+        std::uint8_t* a = LearntCell(e, d.A);
+        const std::uint8_t* b = LearntCell(e, d.B);
+        if (!a || !b) return Assign(e, d);
+        e.FCurrentPosition = d.Next;
+        if (d.A.LearntType->FRealSize == 8) Store<std::uint64_t>(a, Load<std::uint64_t>(b));
+        else Store<std::uint32_t>(a, Load<std::uint32_t>(b));
+    }
+
+    static TPSTypeRec* LearntTypeOf(const DecodedOperand& op) noexcept {
+        return op.OperandKind == Kind::Constant ? op.ConstantType : op.LearntType;
     }
 
     // ---- PointerPath ----
@@ -594,9 +675,9 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         &&NotDecoded, &&Bytes, &&Assign, &&Calculate, &&Compare, &&Push, &&PushVar, &&PushType,
         &&Pop, &&PopJump, &&Jump, &&ConditionalJump, &&SetFlag, &&JumpIfFlag, &&SetPointer,
         &&Increment, &&Decrement, &&Call, &&Return, &&Nop, &&TryFuse, &&CondBranch, &&CompareJump,
-        &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation, &&SelfAssign,
+        &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation, &&SelfAssign, &&CalcInt32, &&CalcDouble, &&CopyScalar,
     };
-    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::SelfAssign) + 1);
+    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::CopyScalar) + 1);
     // Before the first instruction: a current instruction that has learnt nothing.
     DecodedInstr start;
     DecodedInstr* d = &start;
@@ -633,9 +714,11 @@ Bytes:
     DecodedHandlers::Bytes(e);
     TAVRIN_NEXT_INSTRUCTION();
 Assign:
+    Specialise(e, *d);
     DecodedHandlers::Assign(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 Calculate:
+    Specialise(e, *d);
     DecodedHandlers::Calculate(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 Compare:
@@ -713,6 +796,15 @@ Concatenation:
     TAVRIN_NEXT_INSTRUCTION();
 SelfAssign:
     DecodedHandlers::SelfAssign(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+CalcInt32:
+    DecodedHandlers::CalcInt32(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+CalcDouble:
+    DecodedHandlers::CalcDouble(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+CopyScalar:
+    DecodedHandlers::CopyScalar(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 #undef TAVRIN_NEXT_INSTRUCTION
 }
