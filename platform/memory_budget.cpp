@@ -36,32 +36,29 @@ std::size_t CurrentCeiling() noexcept {
 constexpr std::size_t kSmallBlock = 4096;
 constexpr std::size_t kGrace = std::size_t(1) << 20;
 
-// Adds `bytes` to the count, or raises std::bad_alloc (count unchanged) when that passes the
-// ceiling.
-void Reserve(std::size_t bytes) {
+// Raises std::bad_alloc when `bytes` more would take the count past the ceiling. The count
+// itself grows once the allocator has said how large the block is (Taken), so that taking a
+// block changes the shared count once. Blocks taken at the same moment by several threads may
+// together pass the ceiling by what they take; the tool runs one script at a time, and the
+// ceiling is there to stop a script that grows without end.
+void CheckRoom(std::size_t bytes) {
     std::size_t ceiling = CurrentCeiling();
-    if (ceiling != 0 && bytes <= kSmallBlock) ceiling += kGrace;
-    const std::size_t before = gInUse.fetch_add(bytes, std::memory_order_relaxed);
-    if (ceiling != 0 && (bytes > ceiling || before > ceiling - bytes)) {
-        gInUse.fetch_sub(bytes, std::memory_order_relaxed);
-        throw std::bad_alloc();
-    }
+    if (ceiling == 0) return;
+    if (bytes <= kSmallBlock) ceiling += kGrace;
+    const std::size_t inUse = gInUse.load(std::memory_order_relaxed);
+    if (bytes > ceiling || inUse > ceiling - bytes) throw std::bad_alloc();
 }
 
-// Changes the count without a check (the allocator's slack beyond what was reserved, or a
-// block given back).
+// Changes the count without a check (a block given back, or one that grew or moved).
 void Adjust(std::size_t add, std::size_t remove) noexcept {
     if (add >= remove) gInUse.fetch_add(add - remove, std::memory_order_relaxed);
     else gInUse.fetch_sub(remove - add, std::memory_order_relaxed);
 }
 
-// Counts a block that the allocator gave for `reserved` bytes (or fails it when it gave none).
-void* Taken(void* block, std::size_t reserved) {
-    if (!block) {
-        Adjust(0, reserved);
-        throw std::bad_alloc();
-    }
-    Adjust(malloc_usable_size(block), reserved);
+// Counts a block the allocator gave (or fails when it gave none).
+void* Taken(void* block) {
+    if (!block) throw std::bad_alloc();
+    gInUse.fetch_add(malloc_usable_size(block), std::memory_order_relaxed);
     return block;
 }
 
@@ -85,26 +82,22 @@ std::size_t DefaultMemoryCeiling() noexcept {
 std::size_t MemoryInUse() noexcept { return gInUse.load(std::memory_order_relaxed); }
 
 void* BudgetMalloc(std::size_t bytes) {
-    Reserve(bytes);
-    return Taken(std::malloc(bytes), bytes);
+    CheckRoom(bytes);
+    return Taken(std::malloc(bytes));
 }
 
 void* BudgetCalloc(std::size_t bytes) {
-    Reserve(bytes);
-    return Taken(std::calloc(1, bytes), bytes);
+    CheckRoom(bytes);
+    return Taken(std::calloc(1, bytes));
 }
 
 void* BudgetRealloc(void* block, std::size_t bytes) {
     if (!block) return BudgetMalloc(bytes);
     const std::size_t old = malloc_usable_size(block);
-    const std::size_t growth = bytes > old ? bytes - old : 0;
-    Reserve(growth);
+    CheckRoom(bytes > old ? bytes - old : 0);
     void* moved = std::realloc(block, bytes);
-    if (!moved) {
-        Adjust(0, growth);
-        throw std::bad_alloc();
-    }
-    Adjust(malloc_usable_size(moved), old + growth);
+    if (!moved) throw std::bad_alloc();
+    Adjust(malloc_usable_size(moved), old);
     return moved;
 }
 
