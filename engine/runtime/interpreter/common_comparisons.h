@@ -25,8 +25,8 @@ inline bool Holds(std::uint8_t op, const T& a, const T& b) {
 // The most frequent cases, integers of one code, Integer against Int64 and Double against
 // Double, compared without the general readers (the general rules give the same results).
 // False when the case is not one of them.
-inline bool CompareCommonValues(std::uint8_t op, const void* left, std::uint8_t leftCode, const void* right,
-                           std::uint8_t rightCode, bool& result) {
+[[gnu::always_inline]] inline bool CompareCommonValues(std::uint8_t op, const void* left, std::uint8_t leftCode,
+                                                       const void* right, std::uint8_t rightCode, bool& result) {
     if (leftCode == tcS32 && rightCode == tcS32) {
         result = Holds(op, Load<std::int32_t>(left), Load<std::int32_t>(right));
         return true;

@@ -438,7 +438,6 @@ struct DecodedHandlers {
     // The first unobserved run of a standalone opCalculate or opAssign: when its operands are
     // plain variables or constants of the common types, later runs take a specialised form.
     static void Specialise(TPSExec& e, DecodedInstr& d) noexcept {
-        if (d.SpecialiseChecked) return;
         d.SpecialiseChecked = true;
         if (d.Op == DecodedOp::Calculate && d.Modifier != coAs && d.A.OperandKind == Kind::Variable) {
             if (LearnOperand(e, d.A, tcS32) && LearnOperand(e, d.B, tcS32)) d.FastOp = DecodedOp::CalcInt32;
@@ -714,11 +713,11 @@ Bytes:
     DecodedHandlers::Bytes(e);
     TAVRIN_NEXT_INSTRUCTION();
 Assign:
-    Specialise(e, *d);
+    if (!d->SpecialiseChecked) Specialise(e, *d);
     DecodedHandlers::Assign(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 Calculate:
-    Specialise(e, *d);
+    if (!d->SpecialiseChecked) Specialise(e, *d);
     DecodedHandlers::Calculate(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 Compare:
