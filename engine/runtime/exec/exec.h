@@ -374,6 +374,8 @@ public:
     // A limit for tests and fuzzing: the run stops (as by Stop) after this many further
     // instructions; 0 means no limit. Without a limit the run loop pays nothing for it.
     void SetInstructionBudget(std::uint64_t instructions) noexcept;
+    // What is left of a budget that was set (0 once a run has used it up).
+    std::uint64_t InstructionBudgetLeft() const noexcept { return FInstructionBudget; }
     // The largest buffer each of the executor's stacks may grow to; a push beyond it fails
     // with erOutOfMemory.
     void SetStackLimit(std::uint32_t bytes) noexcept;

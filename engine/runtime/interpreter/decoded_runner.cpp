@@ -393,16 +393,19 @@ struct DecodedHandlers {
     // Z := X + Y through a 16-bit string temporary (see DecodedOp::Concatenation): the
     // characters go into Z directly, without the temporary's two copies. Runs as one when X, Y
     // and Z are 16-bit strings (whose conversions into each other keep every character) and
-    // the temporary would be the next item; otherwise the instructions run one by one. The
-    // join is the opCalculate's work, so what it reports (running out of memory) is reported
-    // there.
+    // the temporary would be the next item and need no new room; otherwise the instructions
+    // run one by one. The join is the opCalculate's work, so what it reports (running out of
+    // memory) is reported there.
     static void Concatenation(TPSExec& e, const DecodedInstr& d) {
         const DecodedInstr& assign = *d.Then[0];
         const DecodedInstr& add = *d.Then[1];
         const DecodedInstr& store = *d.Then[2];
         const DecodedInstr& pop = *d.Then[3];
         Operand first, second, dest;
-        if (e.FCurrStackBase + assign.A.Distance != e.FStack.Count() || !Resolve(e, assign.B, first, true) ||
+        const std::uint64_t pushedLength =
+            std::uint64_t{e.FStack.FLength} + AlignToStackItem(CellHeaderSize + d.Type->FRealSize);
+        if (e.FCurrStackBase + assign.A.Distance != e.FStack.Count() || pushedLength > e.FStack.FCapacity ||
+            !Resolve(e, assign.B, first, true) ||
             !IsUtf16String(first) || !Resolve(e, add.B, second, true) || !IsUtf16String(second) ||
             !ResolveWritable(e, store.A, dest, true) || !IsUtf16String(dest)) {
             return PushAssign(e, d);
