@@ -7,7 +7,7 @@ as_root=()
 if [ "$(id -u)" -ne 0 ]; then as_root=(sudo); fi
 
 packages=(
-  g++ clang clang-format-14 cmake ninja-build pkg-config
+  g++ clang clang-format-14 cmake ninja-build pkg-config lld
   libgtest-dev libicu-dev libclang-rt-14-dev
   libpcre2-dev libzip-dev libpugixml-dev python3-openpyxl
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libqt6svg6 libgl-dev xvfb xauth fonts-dejavu-core
