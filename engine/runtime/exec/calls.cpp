@@ -1,6 +1,7 @@
 // Calls and frames: opCall, opCallVar, opReturn (through pending finally blocks) and
 // RunProc, which calls one procedure for the host.
 #include "engine/runtime/exec/exec.h"
+#include "engine/runtime/interpreter/instruction_work.h"
 #include "engine/runtime/interpreter/operand_access.h"
 #include "engine/runtime/interpreter/temp_scope.h"
 #include "engine/runtime/values/values.h"
@@ -18,21 +19,6 @@ void TPSExec::DoCall() {
         return;
     }
     CallProcedure(procNo);
-}
-
-void TPSExec::CallProcedure(std::uint32_t procNo) {
-    TPSProcRec* proc = FProcs[procNo].get();
-    if (proc->IsExternal()) CallHostProcedure(static_cast<TPSExternalProcRec*>(proc));
-    else EnterScriptProcedure(static_cast<TPSInternalProcRec*>(proc));
-}
-
-// Pushes the frame's return address and continues at the start of the callee.
-void TPSExec::EnterScriptProcedure(TPSInternalProcRec* proc) {
-    TPSVariant* item = FStack.PushType(FReturnAddressType.get());
-    StoreReturnAddress(item->Data(), ReturnAddressValue{FCurrProc, FCurrentPosition, FCurrStackBase});
-    FCurrStackBase = static_cast<std::int32_t>(FStack.Count() - 1);
-    SetCurrentProc(proc);
-    FCurrentPosition = 0;
 }
 
 // Runs a host procedure's handler. A handler that fails without reporting an error of its
@@ -105,18 +91,7 @@ void TPSExec::DoReturn() {
         FStatus = FRunEntryStatus;
         return;
     }
-    FStack.PopTo(static_cast<std::uint32_t>(FCurrStackBase) + 1);
-    TPSVariant* frame = FStack.Items(static_cast<std::uint32_t>(FCurrStackBase));
-    if (!frame || frame->FType != FReturnAddressType.get()) {
-        CMD_Err(erOutOfStackRange);
-        return;
-    }
-    const ReturnAddressValue back = LoadReturnAddress(frame->Data());
-    FStack.Pop();
-    SetCurrentProc(back.CurrProc);
-    FCurrentPosition = back.Position;
-    FCurrStackBase = back.StackBase;
-    if (!back.CurrProc) FStatus = FRunEntryStatus;
+    LeaveFrame();
 }
 
 // ---------------------------------------------------------------------------------------------

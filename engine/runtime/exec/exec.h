@@ -522,6 +522,9 @@ private:
     void DoCall();
     void DoCallVar();
     void DoReturn();
+    // The end of opReturn once no finally block of the frame waits: the frame's items go and
+    // the caller goes on (the run ends when there is none).
+    void LeaveFrame();
     bool TopHandlerBelongsToFrame() const noexcept;
     void CallMethodPointer(const ProcPtrValue& method, const TPSTypeRec_ProcPtr* shape);
     void CallProcedure(std::uint32_t procNo);

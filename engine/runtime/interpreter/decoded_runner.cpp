@@ -147,16 +147,6 @@ struct DecodedHandlers {
         Operand target;
         if (!ResolveWritable(e, d.A, target, true) || !e.FPointerType) return FromBytes(e, d);
         e.FCurrentPosition = d.Next;
-        // The reference to a value that is not itself a reference, when the stack has room: the
-        // pointer is written whole into the new item (nothing moves, so nothing is rebased).
-        const std::uint32_t size = CellHeaderSize + e.FPointerType->FRealSize;
-        if (target.aType->FBaseType != tcPointer &&
-            std::uint64_t{e.FStack.FLength} + AlignToStackItem(size) <= e.FStack.FCapacity) {
-            TPSVariant* item = e.FStack.Push(size);
-            item->FType = e.FPointerType;
-            StorePointer(item->Data(), PointerValue{target.P, target.aType, 0});
-            return;
-        }
         e.PushVarOperand(target);
     }
 
@@ -248,37 +238,15 @@ struct DecodedHandlers {
     [[gnu::always_inline]] static void Call(TPSExec& e, const DecodedInstr& d) {
         if (d.Number >= e.FProcs.size()) return FromBytes(e, d);
         e.FCurrentPosition = d.Next;
-        TPSProcRec* proc = e.FProcs[d.Number].get();
-        if (proc->IsExternal()) {
-            e.CallHostProcedure(static_cast<TPSExternalProcRec*>(proc));
-            return;
-        }
-        // The frame's return address (a value with no contents to initialise), then the callee.
-        TPSVariant* item = e.FStack.Push(CellHeaderSize + e.FReturnAddressType->FRealSize);
-        item->FType = e.FReturnAddressType.get();
-        StoreReturnAddress(item->Data(), ReturnAddressValue{e.FCurrProc, e.FCurrentPosition, e.FCurrStackBase});
-        e.FCurrStackBase = static_cast<std::int32_t>(e.FStack.Count() - 1);
-        e.SetCurrentProc(static_cast<TPSInternalProcRec*>(proc));
-        e.FCurrentPosition = 0;
+        e.CallProcedure(d.Number);
     }
 
-    // opReturn from a frame that no protected block of its own waits on, back to a script
-    // caller: the frame's items go and the caller goes on. Anything else takes the general
-    // return (finally blocks, the end of the run, a damaged frame).
+    // opReturn: a frame that no finally block of its own waits on, and that has a caller,
+    // is left at once; anything else takes the general return.
     [[gnu::always_inline]] static void Return(TPSExec& e, const DecodedInstr& d) {
         e.FCurrentPosition = d.Next;
-        const std::int32_t base = e.FCurrStackBase;
-        if (base < 0 || (!e.FExceptionStack.empty() && e.TopHandlerBelongsToFrame())) return e.DoReturn();
-        const auto frameIndex = static_cast<std::uint32_t>(base);
-        if (frameIndex >= e.FStack.Count()) return e.DoReturn();
-        const TPSVariant* frame = e.FStack.ItemAt(frameIndex);
-        if (frame->FType != e.FReturnAddressType.get()) return e.DoReturn();
-        const ReturnAddressValue back = LoadReturnAddress(frame->Data());
-        if (!back.CurrProc) return e.DoReturn();
-        e.FStack.PopTo(frameIndex);
-        e.SetCurrentProc(back.CurrProc);
-        e.FCurrentPosition = back.Position;
-        e.FCurrStackBase = back.StackBase;
+        if (e.FCurrStackBase < 0 || (!e.FExceptionStack.empty() && e.TopHandlerBelongsToFrame())) return e.DoReturn();
+        e.LeaveFrame();
     }
 
     [[gnu::always_inline]] static void Nop(TPSExec& e, const DecodedInstr& d) { e.FCurrentPosition = d.Next; }
@@ -287,9 +255,8 @@ struct DecodedHandlers {
 
     // Runs one instruction: the decoded form when there is one. Where nothing observes single
     // instructions, a sequence that runs as one may run instead.
-    template <bool Observed>
     [[gnu::always_inline]] static void Run(TPSExec& e, DecodedInstr* d) {
-        switch (Observed ? d->Op : d->FastOp) {
+        switch (d->Op) {
             case DecodedOp::NotDecoded: return RunSingle(e, DecodedRunner::Decode(e, e.FCurrentPosition));
             case DecodedOp::Bytes: return Bytes(e);
             case DecodedOp::Assign: return Assign(e, *d);
@@ -311,24 +278,13 @@ struct DecodedHandlers {
             case DecodedOp::Call: return Call(e, *d);
             case DecodedOp::Return: return Return(e, *d);
             case DecodedOp::Nop: return Nop(e, *d);
-            case DecodedOp::TryFuse:
-                DecodedRunner::Fuse(e, *d);
-                return RunSingle(e, d);
-            case DecodedOp::CondBranch: return CondBranch(e, *d);
-            case DecodedOp::CompareJump: return CompareJump(e, *d);
-            case DecodedOp::PointerPath: return PointerPath(e, *d);
-            case DecodedOp::PushAssign: return PushAssign(e, *d);
-            case DecodedOp::PathUse: return PathUse(e, *d);
-            case DecodedOp::Concatenation: return Concatenation(e, *d);
-            case DecodedOp::SelfAssign: return SelfAssign(e, *d);
-            case DecodedOp::CalcInt32: return CalcInt32(e, *d);
-            case DecodedOp::CalcDouble: return CalcDouble(e, *d);
-            case DecodedOp::CopyScalar: return CopyScalar(e, *d);
+            // The fused and specialised forms are FastOp values only (see RunThreaded).
+            default: return Bytes(e);
         }
     }
 
     // The instruction alone, as the observed loop runs it.
-    [[gnu::noinline]] static void RunSingle(TPSExec& e, DecodedInstr* d) { Run<true>(e, d); }
+    [[gnu::noinline]] static void RunSingle(TPSExec& e, DecodedInstr* d) { Run(e, d); }
 
     // Whether the opCompare of a sequence computes without anything unusual, and its result.
     [[gnu::always_inline]] static bool CommonComparison(TPSExec& e, const DecodedInstr& compare,
@@ -835,7 +791,7 @@ void TPSExec::RunLoop() {
                     CMD_Err(ErOutOfRange);
                     continue;
                 }
-                DecodedHandlers::Run<Observed>(*this, FDecodedAt[FCurrentPosition]);
+                DecodedHandlers::Run(*this, FDecodedAt[FCurrentPosition]);
             }
         } catch (...) {
             HandleHostException(std::current_exception());

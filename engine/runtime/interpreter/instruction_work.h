@@ -98,4 +98,58 @@ inline void TPSExec::SetPointerOperands(const Operand& dest, const Operand& src)
     StorePointer(dest.P, pointer);
 }
 
+// ---- Calls, returns and references: every call and every var argument runs these ----
+
+inline void TPSExec::CallProcedure(std::uint32_t procNo) {
+    TPSProcRec* proc = FProcs[procNo].get();
+    if (proc->IsExternal()) CallHostProcedure(static_cast<TPSExternalProcRec*>(proc));
+    else EnterScriptProcedure(static_cast<TPSInternalProcRec*>(proc));
+}
+
+// Pushes the frame's return address and continues at the start of the callee.
+inline void TPSExec::EnterScriptProcedure(TPSInternalProcRec* proc) {
+    TPSVariant* item = FStack.PushType(FReturnAddressType.get());
+    StoreReturnAddress(item->Data(), ReturnAddressValue{FCurrProc, FCurrentPosition, FCurrStackBase});
+    FCurrStackBase = static_cast<std::int32_t>(FStack.Count() - 1);
+    SetCurrentProc(proc);
+    FCurrentPosition = 0;
+}
+
+inline void TPSExec::LeaveFrame() {
+    FStack.PopTo(static_cast<std::uint32_t>(FCurrStackBase) + 1);
+    TPSVariant* frame = FStack.Items(static_cast<std::uint32_t>(FCurrStackBase));
+    if (!frame || frame->FType != FReturnAddressType.get()) {
+        CMD_Err(erOutOfStackRange);
+        return;
+    }
+    const ReturnAddressValue back = LoadReturnAddress(frame->Data());
+    FStack.Pop();
+    SetCurrentProc(back.CurrProc);
+    FCurrentPosition = back.Position;
+    FCurrStackBase = back.StackBase;
+    if (!back.CurrProc) FStatus = FRunEntryStatus;
+}
+
+inline TPSVariant* TPSExec::PushReference(void* target, TPSTypeRec* targetType) {
+    TPSTypeRec* pointerType = PointerType();
+    if (!pointerType) return nullptr;
+    const std::uint8_t* oldData = FStack.FDataPtr;
+    const std::uint32_t oldLength = FStack.FLength;
+    // The pointer is written whole, so the item needs no initialization first.
+    TPSVariant* item = FStack.Push(CellHeaderSize + pointerType->FRealSize);
+    item->FType = pointerType;
+    target = FStack.Rebased(target, oldData, oldLength);
+    StorePointer(item->Data(), PointerValue{target, targetType, 0});
+    return item;
+}
+
+inline void TPSExec::PushVarOperand(const Operand& target) {
+    if (target.aType->FBaseType == tcPointer) {
+        const PointerValue inner = LoadPointer(target.P);
+        PushReference(inner.Target, inner.TargetType);
+        return;
+    }
+    PushReference(target.P, target.aType);
+}
+
 }  // namespace ps

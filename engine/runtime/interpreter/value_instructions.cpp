@@ -76,33 +76,11 @@ TPSTypeRec* TPSExec::PointerType() {
     return FPointerType;
 }
 
-TPSVariant* TPSExec::PushReference(void* target, TPSTypeRec* targetType) {
-    TPSTypeRec* pointerType = PointerType();
-    if (!pointerType) return nullptr;
-    const std::uint8_t* oldData = FStack.FDataPtr;
-    const std::uint32_t oldLength = FStack.FLength;
-    // The pointer is written whole, so the item needs no initialization first.
-    TPSVariant* item = FStack.Push(CellHeaderSize + pointerType->FRealSize);
-    item->FType = pointerType;
-    target = FStack.Rebased(target, oldData, oldLength);
-    StorePointer(item->Data(), PointerValue{target, targetType, 0});
-    return item;
-}
-
 void TPSExec::DoPushVar() {
     TempScope temps(FTempVars);
     Operand target;
     if (!ReadWritableOperand(target)) return;
     PushVarOperand(target);
-}
-
-void TPSExec::PushVarOperand(const Operand& target) {
-    if (target.aType->FBaseType == tcPointer) {
-        const PointerValue inner = LoadPointer(target.P);
-        PushReference(inner.Target, inner.TargetType);
-        return;
-    }
-    PushReference(target.P, target.aType);
 }
 
 // The destination of opSetPointer and opSetCopyPointer: a by-reference variable taken as the
