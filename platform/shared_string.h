@@ -105,17 +105,24 @@ public:
     Self& append(view_type text) {
         if (text.empty()) return self();
         std::size_t old = size();
-        // The appended text may lie inside this string's own block. A block with one holder
-        // grows where it can (its characters keep their offsets), so the text is copied from
-        // its offset afterwards: s + s needs no second block. A shared block is kept alive for
-        // its other holders while this one gets a fresh copy (setLength copies then).
-        const bool own = chars_ && text.data() >= chars_ && text.data() < chars_ + old;
-        const std::size_t offset = own ? static_cast<std::size_t>(text.data() - chars_) : 0;
-        const bool inPlace = own && header(chars_)->refs == 1;
-        SharedString keep;
-        if (own && !inPlace) keep = *this;
+        if (chars_ && text.data() >= chars_ && text.data() < chars_ + old) {
+            // The appended text lies inside this string's own block. A block with one holder
+            // grows where it can (its characters keep their offsets), so the text is copied
+            // from its offset afterwards: s + s needs no second block. A shared block is left
+            // alone for its other holders while this one gets a fresh copy.
+            const std::size_t offset = static_cast<std::size_t>(text.data() - chars_);
+            if (header(chars_)->refs == 1) {
+                setLength(old + text.size());
+                copyChars(chars_ + old, chars_ + offset, text.size());
+                return self();
+            }
+            SharedString keep = *this;
+            setLength(old + text.size());
+            copyChars(chars_ + old, text.data(), text.size());
+            return self();
+        }
         setLength(old + text.size());
-        copyChars(chars_ + old, inPlace ? chars_ + offset : text.data(), text.size());
+        copyChars(chars_ + old, text.data(), text.size());
         return self();
     }
     Self& append(CharT c) { return append(view_type(&c, 1)); }
