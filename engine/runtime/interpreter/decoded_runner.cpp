@@ -58,14 +58,22 @@ struct DecodedHandlers {
         }
         TPSVariant* item = Item(e, d.Global, d.GlobalItem, d.Distance);
         if (!item) return false;
-        out = Operand{item->Data(), item->FType, false};
+        // Worked out in locals and stored once: the operand usually goes to memory (its users
+        // take it by reference), and reading a field back from there would put a store and a
+        // load on the path to the value's type.
+        std::uint8_t* p = item->Data();
+        TPSTypeRec* type = item->FType;
         if (d.OperandKind != Kind::Variable) {
             std::int64_t index = d.Index;
-            if (!Follow(out)) return false;
+            if (!FollowReference(p, type)) return false;
             if (d.OperandKind == Kind::ElementByVar && !IndexValue(e, d, index)) return false;
-            if (!Element(out, index)) return false;
+            if (LocateElement(p, type, index) != ElementFound::Yes) return false;
         }
-        return !dereference || Follow(out);
+        if (dereference && !FollowReference(p, type)) return false;
+        out.P = p;
+        out.aType = type;
+        out.IsConstant = false;
+        return true;
     }
 
     // A destination: a variable or element, never a constant.
