@@ -138,6 +138,9 @@ struct DecodedInstr {
     // that fetching it does not wait for the position the instruction just stored.
     std::uint32_t ContinuationAt[2] = {};
     DecodedInstr* Continuation[2] = {};
+    // The decoded instruction at Next, once the loop went there from this one: a handler that
+    // finished a single instruction the plain way goes straight on to it.
+    DecodedInstr* Following = nullptr;
 };
 
 // The decoded instructions of one procedure, and the constants they made.

@@ -94,12 +94,16 @@ struct DecodedHandlers {
         e.AssignOperands(dest, src);
     }
 
-    // opAssign X, X: a variable that exists and is not a reference keeps its value; anything
-    // else runs as the assignment it is.
-    [[gnu::always_inline]] static void SelfAssign(TPSExec& e, const DecodedInstr& d) {
+    // opAssign X, X: a variable that exists and is not a reference keeps its value (true);
+    // anything else runs as the assignment it is (false).
+    [[gnu::always_inline]] static bool SelfAssign(TPSExec& e, const DecodedInstr& d) {
         const TPSVariant* item = Item(e, d.A.Global, d.A.GlobalItem, d.A.Distance);
-        if (!item || item->FType->FBaseType == tcPointer) return Assign(e, d);
+        if (!item || item->FType->FBaseType == tcPointer) {
+            Assign(e, d);
+            return false;
+        }
         e.FCurrentPosition = d.Next;
+        return true;
     }
 
     [[gnu::always_inline]] static void Calculate(TPSExec& e, const DecodedInstr& d) {
@@ -163,11 +167,16 @@ struct DecodedHandlers {
         e.FStack.PushType(d.Type);
     }
 
-    [[gnu::always_inline]] static void Pop(TPSExec& e, const DecodedInstr& d) {
+    // True when the item went; false when the instruction ran from its bytes.
+    [[gnu::always_inline]] static bool Pop(TPSExec& e, const DecodedInstr& d) {
         const std::uint32_t count = e.FStack.Count();
-        if (count == 0 || e.FStack.ItemAt(count - 1)->FType->FBaseType == tcReturnAddress) return FromBytes(e, d);
+        if (count == 0 || e.FStack.ItemAt(count - 1)->FType->FBaseType == tcReturnAddress) {
+            FromBytes(e, d);
+            return false;
+        }
         e.FCurrentPosition = d.Next;
         e.FStack.Pop();
+        return true;
     }
 
     // opPop twice: both items go when neither is a frame's return address.
@@ -175,7 +184,8 @@ struct DecodedHandlers {
         const std::uint32_t count = e.FStack.Count();
         if (count < 2 || e.FStack.ItemAt(count - 1)->FType->FBaseType == tcReturnAddress ||
             e.FStack.ItemAt(count - 2)->FType->FBaseType == tcReturnAddress) {
-            return Pop(e, d);
+            Pop(e, d);
+            return;
         }
         e.FStack.Pop();
         e.FStack.Pop();
@@ -229,18 +239,23 @@ struct DecodedHandlers {
         e.SetPointerOperands(dest, src);
     }
 
-    [[gnu::always_inline]] static void IncDec(TPSExec& e, const DecodedInstr& d, bool increment) {
+    // True when a loop counter stepped inline; false when the general rules or the bytes ran.
+    [[gnu::always_inline]] static bool IncDec(TPSExec& e, const DecodedInstr& d, bool increment) {
         Operand value;
-        if (!ResolveWritable(e, d.A, value, true)) return FromBytes(e, d);
+        if (!ResolveWritable(e, d.A, value, true)) {
+            FromBytes(e, d);
+            return false;
+        }
         e.FCurrentPosition = d.Next;
         // A loop counter, the most frequent case: 32 bits that wrap around.
         const std::uint8_t code = value.aType->FBaseType;
         if (code == tcS32 || code == tcU32) {
             const std::uint32_t bits = Load<std::uint32_t>(value.P);
             Store<std::uint32_t>(value.P, increment ? bits + 1 : bits - 1);
-            return;
+            return true;
         }
         e.IncDecOperand(value, increment);
+        return false;
     }
 
     [[gnu::always_inline]] static void Call(TPSExec& e, const DecodedInstr& d) {
@@ -273,7 +288,7 @@ struct DecodedHandlers {
             case DecodedOp::Push: return Push(e, *d);
             case DecodedOp::PushVar: return PushVar(e, *d);
             case DecodedOp::PushType: return PushType(e, *d);
-            case DecodedOp::Pop: return Pop(e, *d);
+            case DecodedOp::Pop: Pop(e, *d); return;
             case DecodedOp::Pop2: return Pop2(e, *d);
             case DecodedOp::PopJump: return PopJump(e, *d);
             case DecodedOp::Jump: return Jump(e, *d);
@@ -281,8 +296,8 @@ struct DecodedHandlers {
             case DecodedOp::SetFlag: return SetFlag(e, *d);
             case DecodedOp::JumpIfFlag: return JumpIfFlag(e, *d);
             case DecodedOp::SetPointer: return SetPointer(e, *d);
-            case DecodedOp::Increment: return IncDec(e, *d, true);
-            case DecodedOp::Decrement: return IncDec(e, *d, false);
+            case DecodedOp::Increment: IncDec(e, *d, true); return;
+            case DecodedOp::Decrement: IncDec(e, *d, false); return;
             case DecodedOp::Call: return Call(e, *d);
             case DecodedOp::Return: return Return(e, *d);
             case DecodedOp::Nop: return Nop(e, *d);
@@ -422,36 +437,52 @@ struct DecodedHandlers {
         }
     }
 
-    [[gnu::always_inline]] static void CalcInt32(TPSExec& e, const DecodedInstr& d) {
+    // The specialised forms return true when they finished inline, and false when the
+    // general form or the general rules ran instead (which may have reported an error).
+
+    [[gnu::always_inline]] static bool CalcInt32(TPSExec& e, const DecodedInstr& d) {
         std::uint8_t* a = LearntCell(e, d.A);
         const std::uint8_t* b = LearntCell(e, d.B);
-        if (!a || !b) return Calculate(e, d);
+        if (!a || !b) {
+            Calculate(e, d);
+            return false;
+        }
         e.FCurrentPosition = d.Next;
         std::int32_t value = Load<std::int32_t>(a);
         if (!CalculateInteger(value, Load<std::int32_t>(b), d.Modifier)) {
-            return e.CalculateOperands(d.Modifier, Operand{a, d.A.LearntType, false},
-                                       Operand{const_cast<std::uint8_t*>(b), LearntTypeOf(d.B), false});
+            e.CalculateOperands(d.Modifier, Operand{a, d.A.LearntType, false},
+                                Operand{const_cast<std::uint8_t*>(b), LearntTypeOf(d.B), false});
+            return false;
         }
         Store<std::int32_t>(a, value);
+        return true;
     }
 
-    [[gnu::always_inline]] static void CalcDouble(TPSExec& e, const DecodedInstr& d) {
+    [[gnu::always_inline]] static bool CalcDouble(TPSExec& e, const DecodedInstr& d) {
         std::uint8_t* a = LearntCell(e, d.A);
         const std::uint8_t* b = LearntCell(e, d.B);
-        if (!a || !b) return Calculate(e, d);
+        if (!a || !b) {
+            Calculate(e, d);
+            return false;
+        }
         e.FCurrentPosition = d.Next;
-        if (CalculateCommonDoubles(a, tcDouble, b, tcDouble, d.Modifier)) return;
+        if (CalculateCommonDoubles(a, tcDouble, b, tcDouble, d.Modifier)) return true;
         e.CalculateOperands(d.Modifier, Operand{a, d.A.LearntType, false},
                             Operand{const_cast<std::uint8_t*>(b), LearntTypeOf(d.B), false});
+        return false;
     }
 
-    [[gnu::always_inline]] static void CopyScalar(TPSExec& e, const DecodedInstr& d) {
+    [[gnu::always_inline]] static bool CopyScalar(TPSExec& e, const DecodedInstr& d) {
         std::uint8_t* a = LearntCell(e, d.A);
         const std::uint8_t* b = LearntCell(e, d.B);
-        if (!a || !b) return Assign(e, d);
+        if (!a || !b) {
+            Assign(e, d);
+            return false;
+        }
         e.FCurrentPosition = d.Next;
         if (d.A.LearntType->FRealSize == 8) Store<std::uint64_t>(a, Load<std::uint64_t>(b));
         else Store<std::uint32_t>(a, Load<std::uint32_t>(b));
+        return true;
     }
 
     static TPSTypeRec* LearntTypeOf(const DecodedOperand& op) noexcept {
@@ -605,6 +636,7 @@ struct DecodedHandlers {
     // Records that the run went on from `d` at `position` of d's procedure, to `next`.
     [[gnu::always_inline]] static void Learn(DecodedInstr& d, std::uint32_t position, DecodedInstr* next) noexcept {
         if (&d == &RunFromBytes || &d == &NotDecoded || next == &NotDecoded) return;
+        if (position == d.Next) d.Following = next;
         for (int i = 0; i < 2; ++i) {
             if (!d.Continuation[i]) {
                 d.ContinuationAt[i] = position;
@@ -670,6 +702,19 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         }                                                                                     \
         goto* handlers[static_cast<std::size_t>(d->FastOp)];                                  \
     } while (false)
+    // After a handler that finished a single instruction inline, which neither jumps, calls nor
+    // reports, nor changes the status: the run goes on at the instruction's Next, in the same
+    // procedure, so once that instruction is known the run goes straight to it. (A stop
+    // request is still seen at the next jump, call or return: a procedure's code is finite.)
+#define TAVRIN_NEXT_FOLLOWING()                             \
+    do {                                                    \
+        if (DecodedInstr* following = d->Following) {       \
+            e.FInstructionStart = following->Start;         \
+            d = following;                                  \
+            goto* handlers[static_cast<std::size_t>(d->FastOp)]; \
+        }                                                   \
+        TAVRIN_NEXT_INSTRUCTION();                          \
+    } while (false)
 Next:
     TAVRIN_NEXT_INSTRUCTION();
 NotDecoded:
@@ -698,9 +743,9 @@ PushVar:
     TAVRIN_NEXT_INSTRUCTION();
 PushType:
     DecodedHandlers::PushType(e, *d);
-    TAVRIN_NEXT_INSTRUCTION();
+    TAVRIN_NEXT_FOLLOWING();
 Pop:
-    DecodedHandlers::Pop(e, *d);
+    if (DecodedHandlers::Pop(e, *d)) TAVRIN_NEXT_FOLLOWING();
     TAVRIN_NEXT_INSTRUCTION();
 PopJump:
     DecodedHandlers::PopJump(e, *d);
@@ -721,10 +766,10 @@ SetPointer:
     DecodedHandlers::SetPointer(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 Increment:
-    IncDec(e, *d, true);
+    if (IncDec(e, *d, true)) TAVRIN_NEXT_FOLLOWING();
     TAVRIN_NEXT_INSTRUCTION();
 Decrement:
-    IncDec(e, *d, false);
+    if (IncDec(e, *d, false)) TAVRIN_NEXT_FOLLOWING();
     TAVRIN_NEXT_INSTRUCTION();
 Call:
     DecodedHandlers::Call(e, *d);
@@ -734,7 +779,7 @@ Return:
     TAVRIN_NEXT_INSTRUCTION();
 Nop:
     DecodedHandlers::Nop(e, *d);
-    TAVRIN_NEXT_INSTRUCTION();
+    TAVRIN_NEXT_FOLLOWING();
 TryFuse:
     DecodedRunner::Fuse(e, *d);
     RunSingle(e, d);
@@ -761,17 +806,18 @@ Concatenation:
     DecodedHandlers::Concatenation(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 SelfAssign:
-    DecodedHandlers::SelfAssign(e, *d);
+    if (DecodedHandlers::SelfAssign(e, *d)) TAVRIN_NEXT_FOLLOWING();
     TAVRIN_NEXT_INSTRUCTION();
 CalcInt32:
-    DecodedHandlers::CalcInt32(e, *d);
+    if (DecodedHandlers::CalcInt32(e, *d)) TAVRIN_NEXT_FOLLOWING();
     TAVRIN_NEXT_INSTRUCTION();
 CalcDouble:
-    DecodedHandlers::CalcDouble(e, *d);
+    if (DecodedHandlers::CalcDouble(e, *d)) TAVRIN_NEXT_FOLLOWING();
     TAVRIN_NEXT_INSTRUCTION();
 CopyScalar:
-    DecodedHandlers::CopyScalar(e, *d);
+    if (DecodedHandlers::CopyScalar(e, *d)) TAVRIN_NEXT_FOLLOWING();
     TAVRIN_NEXT_INSTRUCTION();
+#undef TAVRIN_NEXT_FOLLOWING
 #undef TAVRIN_NEXT_INSTRUCTION
 }
 #if defined(__clang__)
