@@ -160,7 +160,7 @@ bool TPSCodeGen::IsOperand(const TPSValue& value) const {
     if (auto* result = As<TPSValueResultVar>(&value); result && !result->FWritten) return false;
     if (var->FRecItems.size() > 1) return false;
     if (var->FRecItems.empty()) return true;
-    if (dynamic_cast<const TPSSubNumber*>(var->FRecItems[0].get())) return true;
+    if (var->FRecItems[0]->IsNumber()) return true;
     auto* index = static_cast<const TPSSubValue*>(var->FRecItems[0].get());
     return index->FSubNo && IsPlainVar(*index->FSubNo);
 }
@@ -182,9 +182,9 @@ bool TPSCodeGen::WriteOperand(const TPSValue& value, bool allowConstant) {
         EmitOperandHeader(okVariable, var->VarNumber());
         return true;
     }
-    if (auto* number = dynamic_cast<const TPSSubNumber*>(var->FRecItems[0].get())) {
+    if (var->FRecItems[0]->IsNumber()) {
         EmitOperandHeader(okElement, var->VarNumber());
-        EmitU32(number->FSubNo);
+        EmitU32(static_cast<const TPSSubNumber&>(*var->FRecItems[0]).FSubNo);
         return true;
     }
     auto* index = static_cast<const TPSSubValue*>(var->FRecItems[0].get());
@@ -252,11 +252,11 @@ bool TPSCodeGen::MaterializeVar(const TPSValueVar& var, TPSOperand& out) {
     EmitOperandHeader(okVariable, pointer->VarNumber());
     EmitOperandHeader(okVariable, var.VarNumber());
     for (const auto& item : var.FRecItems) {
-        if (auto* number = dynamic_cast<const TPSSubNumber*>(item.get())) {
+        if (item->IsNumber()) {
             EmitByte(opSetPointer);
             EmitOperandHeader(okVariable, pointer->VarNumber());
             EmitOperandHeader(okElement, pointer->VarNumber());
-            EmitU32(number->FSubNo);
+            EmitU32(static_cast<const TPSSubNumber&>(*item).FSubNo);
             continue;
         }
         const std::size_t mark = Mark();

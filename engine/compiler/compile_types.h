@@ -286,10 +286,19 @@ public:
     void SetSet(const AnsiString& bytes);
 };
 
+// An entry of the compiler's procedure list: a script procedure (TPSInternalProcedure) or a
+// host procedure the script uses (TPSExternalProcedure).
 class TPSProcedure {
 public:
     virtual ~TPSProcedure() = default;
+    bool IsInternal() const { return FInternal; }
     TPSAttributes Attributes;
+
+protected:
+    explicit TPSProcedure(bool internal) : FInternal(internal) {}
+
+private:
+    bool FInternal;
 };
 
 struct TPSProcVar {
@@ -305,6 +314,7 @@ struct TPSProcVar {
 
 class TPSInternalProcedure : public TPSProcedure {
 public:
+    TPSInternalProcedure() : TPSProcedure(true) {}
     bool Forwarded = false;
     AnsiString Data;  // the bytecode so far
     std::uint32_t NameHash = 0;
@@ -328,7 +338,16 @@ public:
 
 class TPSExternalProcedure : public TPSProcedure {
 public:
+    TPSExternalProcedure() : TPSProcedure(false) {}
     TPSRegProc* RegProc = nullptr;
 };
+
+// The script procedure of an entry; nullptr for a host procedure.
+inline TPSInternalProcedure* AsInternal(TPSProcedure* proc) {
+    return proc->IsInternal() ? static_cast<TPSInternalProcedure*>(proc) : nullptr;
+}
+inline const TPSInternalProcedure* AsInternal(const TPSProcedure* proc) {
+    return proc->IsInternal() ? static_cast<const TPSInternalProcedure*>(proc) : nullptr;
+}
 
 }  // namespace ps

@@ -206,7 +206,7 @@ bool TPSPascalCompiler::FinishCompilation() {
     if (!ResolveLabels(*main)) return false;
 
     for (auto& proc : FProcs) {
-        auto* internal = dynamic_cast<TPSInternalProcedure*>(proc.get());
+        auto* internal = AsInternal(proc.get());
         if (internal && internal->Forwarded) {
             MakeError("", ecUnsatisfiedForward, internal->Name)
                 ->SetCustomPos(internal->DeclarePos, internal->DeclareRow, internal->DeclareCol);
@@ -216,7 +216,7 @@ bool TPSPascalCompiler::FinishCompilation() {
 
     if (OnExportCheck) {
         for (auto& proc : FProcs) {
-            auto* internal = dynamic_cast<TPSInternalProcedure*>(proc.get());
+            auto* internal = AsInternal(proc.get());
             if (internal && !OnExportCheck(*this, *internal, MakeDecl(internal->Decl))) return false;
         }
     }

@@ -20,7 +20,7 @@ void WriteName(ByteWriter& out, std::string_view name) {
 // The name under which a procedure is listed: empty for the main program, the declared
 // spelling of a script procedure, the registered spelling of a host procedure.
 AnsiString DebugProcedureName(const TPSProcedure& proc) {
-    if (auto* internal = dynamic_cast<const TPSInternalProcedure*>(&proc)) {
+    if (auto* internal = AsInternal(&proc)) {
         return internal->Name == MainProcName ? AnsiString() : internal->OriginalName;
     }
     const TPSRegProc* registration = static_cast<const TPSExternalProcedure&>(proc).RegProc;

@@ -25,7 +25,7 @@ bool HasName(std::uint32_t hash, const AnsiString& name, std::uint32_t otherHash
 
 // The upper-case name of a script or host procedure entry.
 const AnsiString& ProcedureName(const TPSProcedure& proc) {
-    if (auto* internal = dynamic_cast<const TPSInternalProcedure*>(&proc)) return internal->Name;
+    if (auto* internal = AsInternal(&proc)) return internal->Name;
     return static_cast<const TPSExternalProcedure&>(proc).RegProc->Name;
 }
 
@@ -530,7 +530,7 @@ bool DeclarationReader::ReadProcedureDeclaration(TPSAttributes attributes) {
 TPSInternalProcedure* DeclarationReader::FindForwarded(const AnsiString& name, std::uint32_t& procNo) {
     const std::uint32_t hash = NameHash(name.view());
     for (std::size_t i = 0; i < c_.FProcs.size(); ++i) {
-        auto* internal = dynamic_cast<TPSInternalProcedure*>(c_.FProcs[i].get());
+        auto* internal = AsInternal(c_.FProcs[i].get());
         if (internal && internal->Forwarded && HasName(hash, name, internal->NameHash, internal->Name)) {
             procNo = static_cast<std::uint32_t>(i);
             return internal;
@@ -766,8 +766,9 @@ std::int32_t TPSPascalCompiler::FindProc(const AnsiString& name) {
 TPSParametersDecl* TPSPascalCompiler::UseExternalProc(const AnsiString& name) {
     const std::int32_t procNo = FindProc(name);
     if (procNo < 0) return nullptr;
-    auto* external = dynamic_cast<TPSExternalProcedure*>(FProcs[static_cast<std::size_t>(procNo)].get());
-    return external ? &external->RegProc->Decl : nullptr;
+    TPSProcedure* proc = FProcs[static_cast<std::size_t>(procNo)].get();
+    if (proc->IsInternal()) return nullptr;
+    return &static_cast<TPSExternalProcedure*>(proc)->RegProc->Decl;
 }
 
 }  // namespace ps

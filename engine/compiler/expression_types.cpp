@@ -99,7 +99,7 @@ bool IsNilComparable(const TPSType* t) {
 const TPSParametersDecl* ProcedureDeclaration(TPSPascalCompiler& c, std::uint32_t procNo) {
     if (procNo >= c.FProcs.size()) return nullptr;
     TPSProcedure* proc = c.FProcs[procNo].get();
-    if (auto* internal = dynamic_cast<TPSInternalProcedure*>(proc)) return &internal->Decl;
+    if (auto* internal = AsInternal(proc)) return &internal->Decl;
     auto* external = static_cast<TPSExternalProcedure*>(proc);
     return external->RegProc ? &external->RegProc->Decl : nullptr;
 }

@@ -75,7 +75,7 @@ TPSValuePtr TPSExpressionReader::LongIntConstant(std::int32_t value) {
 
 const TPSParametersDecl* TPSExpressionReader::DeclarationOf(std::uint32_t procNo) const {
     TPSProcedure* proc = c_.FProcs[procNo].get();
-    if (auto* internal = dynamic_cast<TPSInternalProcedure*>(proc)) return &internal->Decl;
+    if (auto* internal = AsInternal(proc)) return &internal->Decl;
     return &static_cast<TPSExternalProcedure*>(proc)->RegProc->Decl;
 }
 
@@ -287,7 +287,7 @@ TPSValuePtr TPSExpressionReader::ReadProcedureAddress() {
     if (!At(CSTI_Identifier)) return Error(ecIdentifierExpected);
     const AnsiString& name = p_.GetToken();
     for (std::size_t i = c_.FProcs.size(); i-- > 0;) {
-        auto* internal = dynamic_cast<TPSInternalProcedure*>(c_.FProcs[i].get());
+        auto* internal = AsInternal(c_.FProcs[i].get());
         if (internal && internal->Name == name) {
             address->FProcNo = static_cast<std::uint32_t>(i);
             internal->Used = true;
@@ -542,7 +542,7 @@ TPSValuePtr TPSExpressionReader::ReadProcedureCall(std::uint32_t procNo) {
     auto call = Here<TPSValueProcNo>();
     call->FProcNo = procNo;
     Next();
-    if (auto* internal = dynamic_cast<TPSInternalProcedure*>(c_.FProcs[procNo].get())) internal->Used = true;
+    if (auto* internal = AsInternal(c_.FProcs[procNo].get())) internal->Used = true;
     const TPSParametersDecl& decl = *DeclarationOf(procNo);
     std::vector<TPSValuePtr> arguments;
     if (At(CSTI_OpenRound) && !ReadArguments(CSTI_CloseRound, arguments)) return nullptr;

@@ -88,7 +88,7 @@ bool TPSPascalCompiler::WriteImage() {
 
     std::uint32_t mainProcNo = NoneIndex;
     for (std::size_t i = 0; i < FProcs.size(); ++i) {
-        auto* internal = dynamic_cast<TPSInternalProcedure*>(FProcs[i].get());
+        auto* internal = AsInternal(FProcs[i].get());
         if (internal && internal->Name == MainProcName) {
             mainProcNo = static_cast<std::uint32_t>(i);
             break;
@@ -131,7 +131,7 @@ bool TPSPascalCompiler::WriteImage() {
     // Procedure table.
     for (const auto& proc : FProcs) {
         std::uint8_t attributeFlag = proc->Attributes.Count() ? ProcFlagAttributes : 0;
-        if (auto* internal = dynamic_cast<TPSInternalProcedure*>(proc.get())) {
+        if (auto* internal = AsInternal(proc.get())) {
             out.writeU8(ProcFlagExportInfo | attributeFlag);
             internal->OutputDeclPosition = static_cast<std::uint32_t>(out.size());
             out.writeU32(0);
@@ -172,7 +172,7 @@ bool TPSPascalCompiler::WriteImage() {
 
     // Code blocks, in procedure order; an empty body is a single opReturn.
     for (const auto& proc : FProcs) {
-        auto* internal = dynamic_cast<TPSInternalProcedure*>(proc.get());
+        auto* internal = AsInternal(proc.get());
         if (!internal) continue;
         if (internal->Data.empty()) internal->Data = AnsiString(1, static_cast<char>(opReturn));
         out.patchU32(internal->OutputDeclPosition, static_cast<std::uint32_t>(out.size()));

@@ -24,8 +24,9 @@ bool ReadsVariable(const TPSValue& value, std::uint32_t varNo) {
     if (auto* var = As<TPSValueVar>(&value)) {
         if (var->VarNumber() == varNo) return true;
         for (const auto& item : var->FRecItems) {
-            auto* index = dynamic_cast<const TPSSubValue*>(item.get());
-            if (index && index->FSubNo && ReadsVariable(*index->FSubNo, varNo)) return true;
+            if (item->IsNumber()) continue;
+            const TPSValue* index = static_cast<const TPSSubValue&>(*item).FSubNo.get();
+            if (index && ReadsVariable(*index, varNo)) return true;
         }
         return false;
     }

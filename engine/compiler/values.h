@@ -1,6 +1,7 @@
 // The value tree of an expression. An expression is read into these objects first, then
 // type-checked, folded and finally written as code (codegen.h). Every value remembers where it
-// was read.
+// was read, and carries its kind: the compiler asks "what is this value?" for nearly every node
+// it reads and writes, so As<T> answers from the kind instead of a dynamic_cast.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,28 @@ namespace ps {
 class TPSValue;
 using TPSValuePtr = std::unique_ptr<TPSValue>;
 
+// The concrete class of a value. Classes with subclasses cover a contiguous range of kinds
+// (their IsKind tests the range), so the order below follows the class tree.
+enum class TPSValueKind : std::uint8_t {
+    GlobalVar,
+    LocalVar,
+    AllocatedStackVar,
+    ParamVar,
+    ResultVar,
+    Data,
+    UnaryOp,
+    BinaryOp,
+    Nil,
+    ProcPtr,
+    ProcNo,
+    ProcVal,
+    Array,
+};
+
 class TPSValue {
 public:
     virtual ~TPSValue() = default;
+    TPSValueKind Kind() const { return FKind; }
     void SetPosition(std::uint32_t pos, std::uint32_t row, std::uint32_t col) {
         Pos = pos;
         Row = row;
@@ -28,6 +48,12 @@ public:
     std::uint32_t Pos = 0;
     std::uint32_t Row = 0;
     std::uint32_t Col = 0;
+
+protected:
+    explicit TPSValue(TPSValueKind kind) : FKind(kind) {}
+
+private:
+    TPSValueKind FKind;
 };
 
 // ---- selectors applied to a variable ----
@@ -35,18 +61,28 @@ public:
 class TPSSubItem {
 public:
     virtual ~TPSSubItem() = default;
+    // A constant field number or element index (TPSSubNumber), else a computed index (TPSSubValue).
+    bool IsNumber() const { return FIsNumber; }
     TPSType* FType = nullptr;  // the selected type
+
+protected:
+    explicit TPSSubItem(bool isNumber) : FIsNumber(isNumber) {}
+
+private:
+    bool FIsNumber;
 };
 
 // A constant field number or element index.
 class TPSSubNumber : public TPSSubItem {
 public:
+    TPSSubNumber() : TPSSubItem(true) {}
     std::uint32_t FSubNo = 0;
 };
 
 // An element index computed at run time.
 class TPSSubValue : public TPSSubItem {
 public:
+    TPSSubValue() : TPSSubItem(false) {}
     TPSValuePtr FSubNo;
 };
 
@@ -54,16 +90,22 @@ public:
 
 class TPSValueVar : public TPSValue {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind >= TPSValueKind::GlobalVar && kind <= TPSValueKind::ResultVar; }
     // The number written in operands (global index, 0x60000001 + local index, 0x5FFFFFFF - parameter).
     virtual std::uint32_t VarNumber() const = 0;
     TPSType* SelectedType() const { return FRecItems.empty() ? FVarType : FRecItems.back()->FType; }
 
     TPSType* FVarType = nullptr;  // the type of the variable itself
     std::vector<std::unique_ptr<TPSSubItem>> FRecItems;
+
+protected:
+    using TPSValue::TPSValue;
 };
 
 class TPSValueGlobalVar : public TPSValueVar {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::GlobalVar; }
+    TPSValueGlobalVar() : TPSValueVar(TPSValueKind::GlobalVar) {}
     std::uint32_t VarNumber() const override { return FAddress; }
     std::uint32_t FAddress = 0;
 };
@@ -73,12 +115,21 @@ inline constexpr std::uint32_t kFirstParamVarNumber = 0x5FFFFFFFu;
 
 class TPSValueLocalVar : public TPSValueVar {
 public:
+    static bool IsKind(TPSValueKind kind) {
+        return kind == TPSValueKind::LocalVar || kind == TPSValueKind::AllocatedStackVar;
+    }
+    TPSValueLocalVar() : TPSValueVar(TPSValueKind::LocalVar) {}
     std::uint32_t VarNumber() const override { return kFirstLocalVarNumber + FLocalVarNo; }
     std::uint32_t FLocalVarNo = 0;
+
+protected:
+    using TPSValueVar::TPSValueVar;
 };
 
 class TPSValueParamVar : public TPSValueVar {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::ParamVar; }
+    TPSValueParamVar() : TPSValueVar(TPSValueKind::ParamVar) {}
     std::uint32_t VarNumber() const override { return kFirstParamVarNumber - FParamNo; }
     std::uint32_t FParamNo = 0;  // 0 is the result of a function
 };
@@ -86,6 +137,8 @@ public:
 // A temporary of the current procedure (an unnamed entry of its ProcVars).
 class TPSValueAllocatedStackVar : public TPSValueLocalVar {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::AllocatedStackVar; }
+    TPSValueAllocatedStackVar() : TPSValueLocalVar(TPSValueKind::AllocatedStackVar) {}
     TPSInternalProcedure* FProc = nullptr;
 };
 
@@ -93,6 +146,8 @@ public:
 // applied to it. The temporary is created when the value is written.
 class TPSValueResultVar : public TPSValueVar {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::ResultVar; }
+    TPSValueResultVar() : TPSValueVar(TPSValueKind::ResultVar) {}
     std::uint32_t VarNumber() const override { return kFirstLocalVarNumber + FTempNo; }
     TPSValuePtr FSource;
     // Set when the code generator has stored the source in its temporary.
@@ -104,11 +159,15 @@ public:
 
 class TPSValueData : public TPSValue {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::Data; }
+    TPSValueData() : TPSValue(TPSValueKind::Data) {}
     std::unique_ptr<TKrRVariant> FData;
 };
 
 class TPSUnValueOp : public TPSValue {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::UnaryOp; }
+    TPSUnValueOp() : TPSValue(TPSValueKind::UnaryOp) {}
     TPSValuePtr FVal1;
     TPSUnOperatorType FOperator = otNot;
     TPSType* FType = nullptr;
@@ -116,17 +175,25 @@ public:
 
 class TPSBinValueOp : public TPSValue {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::BinaryOp; }
+    TPSBinValueOp() : TPSValue(TPSValueKind::BinaryOp) {}
     TPSValuePtr FVal1;
     TPSValuePtr FVal2;
     TPSBinOperatorType FOperator = otAdd;
     TPSType* FType = nullptr;
 };
 
-class TPSValueNil : public TPSValue {};
+class TPSValueNil : public TPSValue {
+public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::Nil; }
+    TPSValueNil() : TPSValue(TPSValueKind::Nil) {}
+};
 
 // "@" procedure-name.
 class TPSValueProcPtr : public TPSValue {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::ProcPtr; }
+    TPSValueProcPtr() : TPSValue(TPSValueKind::ProcPtr) {}
     std::uint32_t FProcNo = 0;
 };
 
@@ -146,27 +213,37 @@ using TPSParameters = std::vector<TPSParameter>;
 
 class TPSValueProc : public TPSValue {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::ProcNo || kind == TPSValueKind::ProcVal; }
     TPSValuePtr FSelfPtr;
     TPSParameters FParameters;
     TPSType* FResultType = nullptr;
     // The call already carries an assignment that followed it in the text (a string element
     // or Variant member written through a helper procedure).
     bool FIsAssignment = false;
+
+protected:
+    using TPSValue::TPSValue;
 };
 
 class TPSValueProcNo : public TPSValueProc {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::ProcNo; }
+    TPSValueProcNo() : TPSValueProc(TPSValueKind::ProcNo) {}
     std::uint32_t FProcNo = 0;
 };
 
 class TPSValueProcVal : public TPSValueProc {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::ProcVal; }
+    TPSValueProcVal() : TPSValueProc(TPSValueKind::ProcVal) {}
     TPSValuePtr FProcNo;  // the procedural value called through
 };
 
 // "[" a, b, ... "]".
 class TPSValueArray : public TPSValue {
 public:
+    static bool IsKind(TPSValueKind kind) { return kind == TPSValueKind::Array; }
+    TPSValueArray() : TPSValue(TPSValueKind::Array) {}
     std::vector<TPSValuePtr> FItems;
 };
 
@@ -181,13 +258,14 @@ bool IsPlainVar(const TPSValue& value);
 // Whether any variable read by `value` has the variable number `varNo`.
 bool ReadsVariable(const TPSValue& value, std::uint32_t varNo);
 
+// The value as a T, or nullptr when it is not one (or is nullptr).
 template <typename T>
 T* As(TPSValue* value) {
-    return dynamic_cast<T*>(value);
+    return value && T::IsKind(value->Kind()) ? static_cast<T*>(value) : nullptr;
 }
 template <typename T>
 const T* As(const TPSValue* value) {
-    return dynamic_cast<const T*>(value);
+    return value && T::IsKind(value->Kind()) ? static_cast<const T*>(value) : nullptr;
 }
 
 }  // namespace ps
