@@ -124,6 +124,10 @@ void TPSPascalCompiler::FreeRegistries() {
     FClasses.clear();
     FAttributeTypes.clear();
     FRegProcs.clear();
+    FTypeNames.Clear();
+    FProcNames.Clear();
+    FVarNames.Clear();
+    FConstNames.Clear();
     FContinueOffsets.clear();
     FBreakOffsets.clear();
     FAnyString = nullptr;

@@ -24,18 +24,21 @@
 //   debug_writer.cpp         the debug data written beside the code
 // and helpers of their own: signature_reader (parameter lists and results of declarations),
 // literals (literal typing), constant_folding (compile-time arithmetic), constant_encoding
-// (constants in the image's encoding), procedure_labels (label and goto entries).
+// (constants in the image's encoding), procedure_labels (label and goto entries), name_index
+// (the registries' entries by name).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/compiler/compile_types.h"
 #include "engine/compiler/host_classes.h"
 #include "engine/compiler/host_interfaces.h"
 #include "engine/compiler/messages.h"
+#include "engine/compiler/name_index.h"
 #include "engine/compiler/tokenizer.h"
 
 namespace ps {
@@ -205,7 +208,7 @@ public:
     // The first registered type of exactly class TPSType with that base code (new if none), used.
     TPSType* AnonymousBaseType(std::uint8_t baseType);
     // Earliest registered type of that upper-case name (aliases resolved); nullptr if none.
-    TPSType* FindTypeOldestFirst(const AnsiString& upperName);
+    TPSType* FindTypeOldestFirst(std::string_view upperName);
     // Appends a type object to the registry and returns it.
     TPSType* RegisterType(std::unique_ptr<TPSType> type);
     // The internal open-array type for an element type ("array of const" when element is nullptr
@@ -250,6 +253,15 @@ public:
     bool ProcessBlock(TPSBlockInfo& block);
     bool IsDuplicateGlobal(const AnsiString& upperName, bool checkTypes, bool checkProcs, bool checkVars,
                            bool checkConsts);
+
+    // -- the registries by upper-case name (name_index.h): each brings its index up to date
+    // with the registry and returns it. Types by Name (type_registry.cpp), procedures by the
+    // name of the script procedure or of the host registration (declarations.cpp), global
+    // variables and constants by Name (variable_registry.cpp). --
+    const TPSNameIndex& TypeNames();
+    const TPSNameIndex& ProcNames();
+    const TPSNameIndex& VarNames();
+    const TPSNameIndex& ConstNames();
 
     // -- built-ins (builtin_declarations.cpp) --
     void DefineBuiltinDeclarations();
@@ -312,6 +324,11 @@ public:
     bool FOutputReady = false;
 
 private:
+    TPSNameIndex FTypeNames;
+    TPSNameIndex FProcNames;
+    TPSNameIndex FVarNames;
+    TPSNameIndex FConstNames;
+
     TPSCompileTimeClass* NewClass(TPSCompileTimeClass* inheritsFrom, const AnsiString& name, rtl::TClass hostClass);
     void CreateRegistries();
     void FreeRegistries();

@@ -153,15 +153,8 @@ private:
 
     // The newest constant of that name; an AnsiString of one character reads as a Char.
     TConstOperationPtr ReadConstantName() {
-        const AnsiString& name = parser_.GetToken();
-        const std::uint32_t hash = NameHash(name.view());
-        const TPSConstant* found = nullptr;
-        for (auto it = compiler_.FConstants.rbegin(); it != compiler_.FConstants.rend(); ++it) {
-            if ((*it)->NameHash == hash && (*it)->Name == name) {
-                found = it->get();
-                break;
-            }
-        }
+        const std::uint32_t newest = compiler_.ConstNames().Newest(parser_.GetToken().view());
+        const TPSConstant* found = newest == TPSNameIndex::kNone ? nullptr : compiler_.FConstants[newest].get();
         if (!found || !found->Value) return Fail(ecUnknownIdentifier);
         auto value = std::make_unique<TKrRVariant>(*found->Value);
         const TPSType* type = ResolveTypeLink(value->FType);

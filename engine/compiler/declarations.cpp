@@ -527,16 +527,18 @@ bool DeclarationReader::ReadProcedureDeclaration(TPSAttributes attributes) {
     return true;
 }
 
+// The earliest forwarded script procedure of that name.
 TPSInternalProcedure* DeclarationReader::FindForwarded(const AnsiString& name, std::uint32_t& procNo) {
-    const std::uint32_t hash = NameHash(name.view());
-    for (std::size_t i = 0; i < c_.FProcs.size(); ++i) {
+    const TPSNameIndex& names = c_.ProcNames();
+    TPSInternalProcedure* earliest = nullptr;
+    for (std::uint32_t i = names.Newest(name.view()); i != TPSNameIndex::kNone; i = names.Older(i)) {
         auto* internal = AsInternal(c_.FProcs[i].get());
-        if (internal && internal->Forwarded && HasName(hash, name, internal->NameHash, internal->Name)) {
-            procNo = static_cast<std::uint32_t>(i);
-            return internal;
+        if (internal && internal->Forwarded) {
+            procNo = i;
+            earliest = internal;
         }
     }
-    return nullptr;
+    return earliest;
 }
 
 // "(" [group {";" group}] ")". Parameters are numbered for the variable hook from 1 in a
@@ -720,38 +722,29 @@ bool TPSPascalCompiler::ResolveLabels(TPSInternalProcedure& proc) {
 bool TPSPascalCompiler::IsDuplicateGlobal(const AnsiString& upperName, bool checkTypes, bool checkProcs,
                                           bool checkVars, bool checkConsts) {
     if (upperName == "RESULT") return true;
-    const std::uint32_t hash = NameHash(upperName.view());
-    if (checkTypes) {
-        for (const auto& type : FTypes) {
-            if (HasName(hash, upperName, type->NameHash, type->Name)) return true;
-        }
-    }
+    const std::string_view name = upperName.view();
+    if (checkTypes && TypeNames().Newest(name) != TPSNameIndex::kNone) return true;
     if (checkProcs) {
-        for (const auto& proc : FProcs) {
-            if (ProcedureName(*proc) == upperName) return true;
-        }
+        if (ProcNames().Newest(name) != TPSNameIndex::kNone) return true;
+        const std::uint32_t hash = NameHash(name);
         for (const auto& reg : FRegProcs) {
             if (HasName(hash, upperName, reg->NameHash, reg->Name)) return true;
         }
     }
-    if (checkVars) {
-        for (const auto& var : FVars) {
-            if (HasName(hash, upperName, var->NameHash, var->Name)) return true;
-        }
-    }
-    if (checkConsts) {
-        for (const auto& constant : FConstants) {
-            if (HasName(hash, upperName, constant->NameHash, constant->Name)) return true;
-        }
-    }
-    return false;
+    if (checkVars && VarNames().Newest(name) != TPSNameIndex::kNone) return true;
+    return checkConsts && ConstNames().Newest(name) != TPSNameIndex::kNone;
+}
+
+const TPSNameIndex& TPSPascalCompiler::ProcNames() {
+    FProcNames.Update(FProcs.size(), [this](std::size_t i) -> const AnsiString& { return ProcedureName(*FProcs[i]); });
+    return FProcNames;
 }
 
 std::int32_t TPSPascalCompiler::FindProc(const AnsiString& name) {
-    const AnsiString upper = UpperName(name.view());
-    for (std::size_t i = FProcs.size(); i-- > 0;) {
-        if (ProcedureName(*FProcs[i]) == upper) return static_cast<std::int32_t>(i);
-    }
+    AnsiString upper = name;
+    UpperNameInPlace(upper);
+    const std::uint32_t newest = ProcNames().Newest(upper.view());
+    if (newest != TPSNameIndex::kNone) return static_cast<std::int32_t>(newest);
     const std::uint32_t hash = NameHash(upper.view());
     for (auto it = FRegProcs.rbegin(); it != FRegProcs.rend(); ++it) {
         if (!HasName(hash, upper, (*it)->NameHash, (*it)->Name)) continue;

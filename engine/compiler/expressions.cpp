@@ -285,11 +285,11 @@ TPSValuePtr TPSExpressionReader::ReadProcedureAddress() {
     auto address = Here<TPSValueProcPtr>();
     Next();
     if (!At(CSTI_Identifier)) return Error(ecIdentifierExpected);
-    const AnsiString& name = p_.GetToken();
-    for (std::size_t i = c_.FProcs.size(); i-- > 0;) {
+    const TPSNameIndex& names = c_.ProcNames();
+    for (std::uint32_t i = names.Newest(p_.GetToken().view()); i != TPSNameIndex::kNone; i = names.Older(i)) {
         auto* internal = AsInternal(c_.FProcs[i].get());
-        if (internal && internal->Name == name) {
-            address->FProcNo = static_cast<std::uint32_t>(i);
+        if (internal) {
+            address->FProcNo = i;
             internal->Used = true;
             Next();
             return address;
@@ -400,13 +400,12 @@ TPSValuePtr TPSExpressionReader::ReadIdentifierValue(bool variableRequired) {
         Next();
         return var;
     }
-    for (std::size_t i = 0; i < c_.FVars.size(); ++i) {
-        if (c_.FVars[i]->Name != name) continue;
-        if (HasCode(ResolveTypeLink(c_.FVars[i]->aType), tcNotificationVariant)) {
+    if (const std::uint32_t global = c_.VarNames().Oldest(name.view()); global != TPSNameIndex::kNone) {
+        if (HasCode(ResolveTypeLink(c_.FVars[global]->aType), tcNotificationVariant)) {
             if (variableRequired) return Error(ecVariableExpected);
-            return ReadNotificationVariant(static_cast<std::uint32_t>(i), TakeAllowAssign());
+            return ReadNotificationVariant(global, TakeAllowAssign());
         }
-        return ReadGlobal(static_cast<std::uint32_t>(i));
+        return ReadGlobal(global);
     }
     if (TPSType* type = c_.FindType(name)) {
         if (variableRequired) return Error(ecVariableExpected);
@@ -417,10 +416,9 @@ TPSValuePtr TPSExpressionReader::ReadIdentifierValue(bool variableRequired) {
         if (variableRequired) return Error(ecVariableExpected);
         return ReadProcedureCall(static_cast<std::uint32_t>(procNo));
     }
-    for (const auto& constant : c_.FConstants) {
-        if (constant->Name != name) continue;
+    if (const std::uint32_t constant = c_.ConstNames().Oldest(name.view()); constant != TPSNameIndex::kNone) {
         if (variableRequired) return Error(ecVariableExpected);
-        return ReadConstantValue(*constant);
+        return ReadConstantValue(*c_.FConstants[constant]);
     }
     return Error(ecUnknownIdentifier, originalName);
 }

@@ -87,11 +87,6 @@ OpenArrayRow OpenArrayRowFor(std::uint8_t code) {
     }
 }
 
-// Anonymous types have no name, so an empty name finds nothing.
-bool HasName(const TPSType& type, std::uint32_t hash, const AnsiString& upperName) {
-    return !upperName.empty() && type.NameHash == hash && type.Name == upperName;
-}
-
 }  // namespace
 
 // ---- registration ----
@@ -124,22 +119,24 @@ TPSType* TPSPascalCompiler::AddTypeCopyN(const AnsiString& name, const AnsiStrin
 
 // ---- lookup ----
 
-TPSType* TPSPascalCompiler::FindType(const AnsiString& name) {
-    if (!InCompilation()) return nullptr;
-    AnsiString upper = UpperName(name.view());
-    std::uint32_t hash = NameHash(upper.view());
-    for (auto it = FTypes.rbegin(); it != FTypes.rend(); ++it) {
-        if (HasName(**it, hash, upper)) return ResolveTypeLink(it->get());
-    }
-    return nullptr;
+const TPSNameIndex& TPSPascalCompiler::TypeNames() {
+    FTypeNames.Update(FTypes.size(), [this](std::size_t i) -> const AnsiString& { return FTypes[i]->Name; });
+    return FTypeNames;
 }
 
-TPSType* TPSPascalCompiler::FindTypeOldestFirst(const AnsiString& upperName) {
-    std::uint32_t hash = NameHash(upperName.view());
-    for (auto& type : FTypes) {
-        if (HasName(*type, hash, upperName)) return ResolveTypeLink(type.get());
-    }
-    return nullptr;
+// Anonymous types have no name, so an empty name finds nothing.
+TPSType* TPSPascalCompiler::FindType(const AnsiString& name) {
+    if (!InCompilation() || name.empty()) return nullptr;
+    AnsiString upper = name;
+    UpperNameInPlace(upper);
+    const std::uint32_t newest = TypeNames().Newest(upper.view());
+    return newest == TPSNameIndex::kNone ? nullptr : ResolveTypeLink(FTypes[newest].get());
+}
+
+TPSType* TPSPascalCompiler::FindTypeOldestFirst(std::string_view upperName) {
+    if (upperName.empty()) return nullptr;
+    const std::uint32_t oldest = TypeNames().Oldest(upperName);
+    return oldest == TPSNameIndex::kNone ? nullptr : ResolveTypeLink(FTypes[oldest].get());
 }
 
 // ---- use and numbering ----

@@ -11,6 +11,18 @@
 
 namespace ps {
 
+// ---- lookup ----
+
+const TPSNameIndex& TPSPascalCompiler::VarNames() {
+    FVarNames.Update(FVars.size(), [this](std::size_t i) -> const AnsiString& { return FVars[i]->Name; });
+    return FVarNames;
+}
+
+const TPSNameIndex& TPSPascalCompiler::ConstNames() {
+    FConstNames.Update(FConstants.size(), [this](std::size_t i) -> const AnsiString& { return FConstants[i]->Name; });
+    return FConstNames;
+}
+
 // ---- registration ----
 
 TPSConstant* TPSPascalCompiler::AddConstant(const AnsiString& name, TPSType* fType) {
@@ -36,8 +48,7 @@ TPSVar* TPSPascalCompiler::AddVariable(const AnsiString& name, TPSType* fType) {
     if (!ResolveTypeLink(fType)) throw ZORCompilerException(FormatMessageText("Invalid type for variable %s", name));
     AnsiString upper = UpperName(name.view());
     std::uint32_t hash = NameHash(upper.view());
-    bool taken = upper == "RESULT";
-    for (auto& var : FVars) taken = taken || (var->NameHash == hash && var->Name == upper);
+    const bool taken = upper == "RESULT" || VarNames().Newest(upper.view()) != TPSNameIndex::kNone;
     if (taken) throw ZORCompilerException(FormatMessageText("Duplicate identifier '%s'", name));
     auto var = std::make_unique<TPSVar>();
     var->OrgName = name;
