@@ -161,6 +161,17 @@ const Case kCases[] = {
      {"Integer", "var x, y: Double; i: Integer;",
       "R := 0; x := 1e300; y := 10; for i := 1 to 20 do begin x := x * y; R := R + 1; end;"},
      false, "8", "Math error"},
+    // Calculations, assignments and comparisons learn their operands' types on their first
+    // runs; a Variant that then holds a Double or a string, and a Byte that wraps, must still
+    // take the general rules.
+    {"learnt forms when a Variant changes what it holds",
+     {"string", "var v, w: Variant; i: Integer; x: Int64; b: Byte; s: string;",
+      "R := ''; x := 0; b := 250; for i := 1 to 8 do begin\n"
+      "if i < 4 then v := i else if i < 6 then v := i + 0.5 else v := 'n' + IntToStr(i); w := v;\n"
+      "if i < 6 then begin w := w * 2; if w > 5 then R := R + 'g'; if w = 4 then R := R + 'e'; end;\n"
+      "x := x + i; b := b + i; if b > 3 then R := R + 'b'; s := w; R := R + s + ' '; end;\n"
+      "R := R + IntToStr(x) + ' ' + IntToStr(b);"},
+     true, "b2 eb4 g6 gb9 gb11 bn6 bn7 bn8 36 30", nullptr},
 };
 
 class DecodedRunTest : public ::testing::TestWithParam<Case> {};

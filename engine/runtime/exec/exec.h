@@ -504,6 +504,9 @@ private:
     // The work of the instructions once their operands are resolved (shared by the decoded
     // instructions of decoded_runner.cpp).
     void AssignOperands(const Operand& dest, const Operand& src);
+    // The frequent assignments, which report nothing: true when done, false when the general
+    // assignment rules must decide.
+    static bool AssignCommonOperands(const Operand& dest, const Operand& src);
     void PushOperand(Operand src);
     void PushVarOperand(const Operand& target);
     void SetPointerOperands(const Operand& dest, const Operand& src);

@@ -41,8 +41,11 @@ struct DecodedOperand {
     std::uint8_t* ConstantData = nullptr;
     TPSTypeRec* ConstantType = nullptr;
     // A variable's type as an instruction specialised for it first found it (see
-    // DecodedOp::CalcInt32): the specialised form runs only while the item still has it.
+    // DecodedOp::CalcInt32): the specialised form runs only while the item still has it. A
+    // constant's is its ConstantType.
     TPSTypeRec* LearntType = nullptr;
+    // The learnt type's code.
+    std::uint8_t LearntCode = 0;
 };
 
 // What a decoded instruction does; NotDecoded and Bytes are the two states of an instruction
@@ -85,6 +88,10 @@ enum class DecodedOp : std::uint8_t {
     CalcInt32,   // opCalculate on an Integer with an Integer
     CalcDouble,  // opCalculate on a Double with a Double
     CopyScalar,  // opAssign between two numbers of one type (4 or 8 bytes)
+    CalcLearnt,  // opCalculate on operands of other types
+    AssignLearnt,  // opAssign between operands of other types
+    CompareJumpLearnt,  // a CompareJump whose comparison has plain operands
+    CondBranchLearnt,   // a CondBranch whose comparison has plain operands
 };
 
 struct DecodedInstr;

@@ -38,7 +38,7 @@ struct DecodedHandlers {
     // A by-reference value becomes its target; false for an empty reference.
     [[gnu::always_inline]] static bool Follow(Operand& op) noexcept { return FollowReference(op.P, op.aType); }
 
-    static bool IndexValue(TPSExec& e, const DecodedOperand& d, std::int64_t& index) noexcept {
+    [[gnu::always_inline]] static bool IndexValue(TPSExec& e, const DecodedOperand& d, std::int64_t& index) noexcept {
         TPSVariant* item = Item(e, d.IndexGlobal, d.IndexGlobalItem, d.IndexDistance);
         if (!item) return false;
         Operand value{item->Data(), item->FType, false};
@@ -99,7 +99,7 @@ struct DecodedHandlers {
     [[gnu::always_inline]] static bool SelfAssign(TPSExec& e, const DecodedInstr& d) {
         const TPSVariant* item = Item(e, d.A.Global, d.A.GlobalItem, d.A.Distance);
         if (!item || item->FType->FBaseType == tcPointer) {
-            Assign(e, d);
+            RunSingle(e, const_cast<DecodedInstr*>(&d));
             return false;
         }
         e.FCurrentPosition = d.Next;
@@ -344,7 +344,7 @@ struct DecodedHandlers {
         Operand dest;
         bool result = false;
         if (!ResolveWritable(e, d.A, dest, true) || dest.aType->FBaseType != tcU8 || !CommonComparison(e, d, result)) {
-            return Compare(e, d);
+            return RunSingle(e, const_cast<DecodedInstr*>(&d));
         }
         Store<std::uint8_t>(dest.P, result ? 1 : 0);
         e.FCurrentPosition = result == (jump.Modifier != 0) ? jump.Target : jump.Next;
@@ -408,32 +408,44 @@ struct DecodedHandlers {
 
     // Records the operand's type for a specialised form: only plain variables that are not
     // references, and constants, qualify.
-    static bool LearnOperand(TPSExec& e, DecodedOperand& op, std::uint8_t code) noexcept {
-        if (op.OperandKind == Kind::Constant) return op.ConstantType->FBaseType == code;
-        if (op.OperandKind != Kind::Variable) return false;
-        TPSVariant* item = Item(e, op.Global, op.GlobalItem, op.Distance);
-        if (!item || item->FType->FBaseType != code) return false;
-        op.LearntType = item->FType;
+    static bool LearnOperand(TPSExec& e, DecodedOperand& op) noexcept {
+        if (op.OperandKind == Kind::Constant) {
+            op.LearntType = op.ConstantType;
+        } else {
+            if (op.OperandKind != Kind::Variable) return false;
+            TPSVariant* item = Item(e, op.Global, op.GlobalItem, op.Distance);
+            if (!item || item->FType->FBaseType == tcPointer) return false;
+            op.LearntType = item->FType;
+        }
+        op.LearntCode = op.LearntType->FBaseType;
         return true;
     }
 
-    // The first unobserved run of a standalone opCalculate or opAssign: when its operands are
-    // plain variables or constants of the common types, later runs take a specialised form.
+    // The first unobserved run of a standalone opCalculate or opAssign, or of a fused
+    // comparison: when its operands are plain variables or constants, later runs take a
+    // specialised form, the most common types one of their own.
     static void Specialise(TPSExec& e, DecodedInstr& d) noexcept {
         d.SpecialiseChecked = true;
-        if (d.Op == DecodedOp::Calculate && d.Modifier != coAs && d.A.OperandKind == Kind::Variable) {
-            if (LearnOperand(e, d.A, tcS32) && LearnOperand(e, d.B, tcS32)) d.FastOp = DecodedOp::CalcInt32;
-            else if (LearnOperand(e, d.A, tcDouble) && LearnOperand(e, d.B, tcDouble)) d.FastOp = DecodedOp::CalcDouble;
+        if (d.FastOp == DecodedOp::CompareJump || d.FastOp == DecodedOp::CondBranch) {
+            // The comparison is the sequence's first instruction (CompareJump) or its second.
+            auto& compare = const_cast<DecodedInstr&>(d.FastOp == DecodedOp::CompareJump ? d : *d.Then[0]);
+            if (LearnOperand(e, compare.B) && LearnOperand(e, compare.C)) {
+                d.FastOp = d.FastOp == DecodedOp::CompareJump ? DecodedOp::CompareJumpLearnt
+                                                              : DecodedOp::CondBranchLearnt;
+            }
             return;
         }
-        if (d.Op != DecodedOp::Assign || d.A.OperandKind != Kind::Variable) return;
-        const TPSVariant* item = Item(e, d.A.Global, d.A.GlobalItem, d.A.Distance);
-        if (!item) return;
-        const std::uint8_t code = item->FType->FBaseType;
-        const std::uint32_t size = item->FType->FRealSize;
-        if (IsPlainScalar(code) && (size == 4 || size == 8) && LearnOperand(e, d.A, code) &&
-            LearnOperand(e, d.B, code)) {
-            d.FastOp = DecodedOp::CopyScalar;
+        if (d.A.OperandKind != Kind::Variable || !LearnOperand(e, d.A) || !LearnOperand(e, d.B)) return;
+        const std::uint8_t code = d.A.LearntCode;
+        const std::uint8_t srcCode = d.B.LearntCode;
+        if (d.Op == DecodedOp::Calculate && d.Modifier != coAs) {
+            if (code == tcS32 && srcCode == tcS32) d.FastOp = DecodedOp::CalcInt32;
+            else if (code == tcDouble && srcCode == tcDouble) d.FastOp = DecodedOp::CalcDouble;
+            else d.FastOp = DecodedOp::CalcLearnt;
+        } else if (d.Op == DecodedOp::Assign) {
+            const std::uint32_t size = d.A.LearntType->FRealSize;
+            const bool scalarCopy = code == srcCode && IsPlainScalar(code) && (size == 4 || size == 8);
+            d.FastOp = scalarCopy ? DecodedOp::CopyScalar : DecodedOp::AssignLearnt;
         }
     }
 
@@ -444,14 +456,14 @@ struct DecodedHandlers {
         std::uint8_t* a = LearntCell(e, d.A);
         const std::uint8_t* b = LearntCell(e, d.B);
         if (!a || !b) {
-            Calculate(e, d);
+            RunSingle(e, const_cast<DecodedInstr*>(&d));
             return false;
         }
         e.FCurrentPosition = d.Next;
         std::int32_t value = Load<std::int32_t>(a);
         if (!CalculateInteger(value, Load<std::int32_t>(b), d.Modifier)) {
             e.CalculateOperands(d.Modifier, Operand{a, d.A.LearntType, false},
-                                Operand{const_cast<std::uint8_t*>(b), LearntTypeOf(d.B), false});
+                                LearntOperand(d.B, const_cast<std::uint8_t*>(b)));
             return false;
         }
         Store<std::int32_t>(a, value);
@@ -462,13 +474,13 @@ struct DecodedHandlers {
         std::uint8_t* a = LearntCell(e, d.A);
         const std::uint8_t* b = LearntCell(e, d.B);
         if (!a || !b) {
-            Calculate(e, d);
+            RunSingle(e, const_cast<DecodedInstr*>(&d));
             return false;
         }
         e.FCurrentPosition = d.Next;
         if (CalculateCommonDoubles(a, tcDouble, b, tcDouble, d.Modifier)) return true;
         e.CalculateOperands(d.Modifier, Operand{a, d.A.LearntType, false},
-                            Operand{const_cast<std::uint8_t*>(b), LearntTypeOf(d.B), false});
+                            LearntOperand(d.B, const_cast<std::uint8_t*>(b)));
         return false;
     }
 
@@ -476,7 +488,7 @@ struct DecodedHandlers {
         std::uint8_t* a = LearntCell(e, d.A);
         const std::uint8_t* b = LearntCell(e, d.B);
         if (!a || !b) {
-            Assign(e, d);
+            RunSingle(e, const_cast<DecodedInstr*>(&d));
             return false;
         }
         e.FCurrentPosition = d.Next;
@@ -485,8 +497,82 @@ struct DecodedHandlers {
         return true;
     }
 
-    static TPSTypeRec* LearntTypeOf(const DecodedOperand& op) noexcept {
-        return op.OperandKind == Kind::Constant ? op.ConstantType : op.LearntType;
+    // A learnt operand's cell as an operand.
+    [[gnu::always_inline]] static Operand LearntOperand(const DecodedOperand& op, std::uint8_t* cell) noexcept {
+        return Operand{cell, op.LearntType, op.OperandKind == Kind::Constant};
+    }
+
+    [[gnu::always_inline]] static bool CalcLearnt(TPSExec& e, const DecodedInstr& d) {
+        std::uint8_t* a = LearntCell(e, d.A);
+        std::uint8_t* b = LearntCell(e, d.B);
+        if (!a || !b) {
+            RunSingle(e, const_cast<DecodedInstr*>(&d));
+            return false;
+        }
+        e.FCurrentPosition = d.Next;
+        const std::uint8_t op = d.Modifier;
+        if (CalculateCommonIntegers(a, d.A.LearntCode, b, d.B.LearntCode, op) ||
+            CalculateCommonDoubles(a, d.A.LearntCode, b, d.B.LearntCode, op) ||
+            CalculateCommonVariant(a, d.A.LearntCode, b, d.B.LearntCode, op)) {
+            return true;
+        }
+        e.CalculateOperands(op, LearntOperand(d.A, a), LearntOperand(d.B, b));
+        return false;
+    }
+
+    [[gnu::always_inline]] static bool AssignLearnt(TPSExec& e, const DecodedInstr& d) {
+        std::uint8_t* a = LearntCell(e, d.A);
+        std::uint8_t* b = LearntCell(e, d.B);
+        if (!a || !b) {
+            RunSingle(e, const_cast<DecodedInstr*>(&d));
+            return false;
+        }
+        e.FCurrentPosition = d.Next;
+        const Operand dest = LearntOperand(d.A, a);
+        const Operand src = LearntOperand(d.B, b);
+        if (TPSExec::AssignCommonOperands(dest, src)) return true;
+        e.ReportAssignStatus(static_cast<int>(AssignValue(dest.P, dest.aType, src.P, src.aType)));
+        return false;
+    }
+
+    // The comparison of a fused sequence from its learnt operands: false when an operand no
+    // longer has its learnt type or the comparison is not a common one.
+    [[gnu::always_inline]] static bool LearntComparison(TPSExec& e, const DecodedInstr& compare,
+                                                        bool& result) noexcept {
+        const std::uint8_t* left = LearntCell(e, compare.B);
+        const std::uint8_t* right = LearntCell(e, compare.C);
+        return left && right && compare.Modifier <= cmpEqual &&
+               CompareCommonValues(compare.Modifier, left, compare.B.LearntCode, right, compare.C.LearntCode, result);
+    }
+
+    [[gnu::always_inline]] static void CompareJumpLearnt(TPSExec& e, const DecodedInstr& d) {
+        const DecodedInstr& jump = *d.Then[0];
+        Operand dest;
+        bool result = false;
+        if (!ResolveWritable(e, d.A, dest, true) || dest.aType->FBaseType != tcU8 || !LearntComparison(e, d, result)) {
+            return CompareJumpOutOfLine(e, d);
+        }
+        Store<std::uint8_t>(dest.P, result ? 1 : 0);
+        e.FCurrentPosition = result == (jump.Modifier != 0) ? jump.Target : jump.Next;
+    }
+
+    // The general forms of the fused comparisons, out of line for their specialised forms.
+    [[gnu::noinline]] static void CompareJumpOutOfLine(TPSExec& e, const DecodedInstr& d) { CompareJump(e, d); }
+    [[gnu::noinline]] static void CondBranchOutOfLine(TPSExec& e, const DecodedInstr& d) { CondBranch(e, d); }
+
+    [[gnu::always_inline]] static void CondBranchLearnt(TPSExec& e, const DecodedInstr& d) {
+        const DecodedInstr& compare = *d.Then[0];
+        const DecodedInstr& setFlag = *d.Then[1];
+        const DecodedInstr& jump = *d.Then[3];
+        bool result = false;
+        const std::uint64_t pushedLength =
+            std::uint64_t{e.FStack.FLength} + AlignToStackItem(CellHeaderSize + d.Type->FRealSize);
+        if (e.FCurrStackBase + compare.A.Distance != e.FStack.Count() || pushedLength > e.FStack.FCapacity ||
+            !LearntComparison(e, compare, result)) {
+            return CondBranchOutOfLine(e, d);
+        }
+        e.FJumpFlag = setFlag.Modifier != 0 ? !result : result;
+        e.FCurrentPosition = e.FJumpFlag ? jump.Target : jump.Next;
     }
 
     // ---- PointerPath ----
@@ -674,8 +760,9 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         &&Pop, &&PopJump, &&Jump, &&ConditionalJump, &&SetFlag, &&JumpIfFlag, &&SetPointer,
         &&Increment, &&Decrement, &&Call, &&Return, &&Nop, &&TryFuse, &&CondBranch, &&CompareJump,
         &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation, &&SelfAssign, &&CalcInt32, &&CalcDouble, &&CopyScalar,
+        &&CalcLearnt, &&AssignLearnt, &&CompareJumpLearnt, &&CondBranchLearnt,
     };
-    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::CopyScalar) + 1);
+    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::CondBranchLearnt) + 1);
     // Before the first instruction: a current instruction that has learnt nothing.
     DecodedInstr start;
     DecodedInstr* d = &start;
@@ -785,9 +872,11 @@ TryFuse:
     RunSingle(e, d);
     TAVRIN_NEXT_INSTRUCTION();
 CondBranch:
+    if (!d->SpecialiseChecked) Specialise(e, *d);
     DecodedHandlers::CondBranch(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 CompareJump:
+    if (!d->SpecialiseChecked) Specialise(e, *d);
     DecodedHandlers::CompareJump(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 PointerPath:
@@ -816,6 +905,18 @@ CalcDouble:
     TAVRIN_NEXT_INSTRUCTION();
 CopyScalar:
     if (DecodedHandlers::CopyScalar(e, *d)) TAVRIN_NEXT_FOLLOWING();
+    TAVRIN_NEXT_INSTRUCTION();
+CalcLearnt:
+    if (DecodedHandlers::CalcLearnt(e, *d)) TAVRIN_NEXT_FOLLOWING();
+    TAVRIN_NEXT_INSTRUCTION();
+AssignLearnt:
+    if (DecodedHandlers::AssignLearnt(e, *d)) TAVRIN_NEXT_FOLLOWING();
+    TAVRIN_NEXT_INSTRUCTION();
+CompareJumpLearnt:
+    DecodedHandlers::CompareJumpLearnt(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+CondBranchLearnt:
+    DecodedHandlers::CondBranchLearnt(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 #undef TAVRIN_NEXT_FOLLOWING
 #undef TAVRIN_NEXT_INSTRUCTION

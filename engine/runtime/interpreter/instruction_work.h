@@ -42,30 +42,30 @@ inline bool AssignPlainVariant(std::uint8_t* dest, const std::uint8_t* src, std:
     return true;
 }
 
-inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
+inline bool TPSExec::AssignCommonOperands(const Operand& dest, const Operand& src) {
     // A value assigned to itself stays as it is (the compiler writes x := x before x := x op y).
-    if (dest.P == src.P && dest.aType == src.aType) return;
+    if (dest.P == src.P && dest.aType == src.aType) return true;
     const std::uint8_t code = dest.aType->FBaseType;
     const std::uint8_t srcCode = src.aType->FBaseType;
     if (code == srcCode && IsPlainScalar(code)) {
         CopyBytes(dest.P, src.P, dest.aType->FRealSize);
-        return;
+        return true;
     }
     // Between LongInt and LongWord the assignment rules keep the 32 bits as they are.
     if ((code == tcS32 || code == tcU32) && (srcCode == tcS32 || srcCode == tcU32)) {
         Store<std::uint32_t>(dest.P, Load<std::uint32_t>(src.P));
-        return;
+        return true;
     }
     // A Byte or Word takes the low bits of an Integer or Cardinal.
     if ((srcCode == tcS32 || srcCode == tcU32) && (code == tcU8 || code == tcU16)) {
         const std::uint32_t value = Load<std::uint32_t>(src.P);
         if (code == tcU8) Store<std::uint8_t>(dest.P, static_cast<std::uint8_t>(value));
         else Store<std::uint16_t>(dest.P, static_cast<std::uint16_t>(value));
-        return;
+        return true;
     }
     // Variants: an Integer becomes an Integer Variant; a Variant is copied.
     if (code == tcVariant && (srcCode == tcS32 || srcCode == tcVariant)) {
-        if (AssignPlainVariant(dest.P, src.P, srcCode)) return;
+        if (AssignPlainVariant(dest.P, src.P, srcCode)) return true;
         VariantAt target(dest.P);
         if (srcCode == tcS32) {
             *target = rtl::Variant(Load<std::int32_t>(src.P));
@@ -73,14 +73,19 @@ inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
             VariantAt source(src.P);
             *target = *source;
         }
-        return;
+        return true;
     }
     // Every Integer is exact in a Double and in an Int64.
     if (srcCode == tcS32 && (code == tcDouble || code == tcS64)) {
         if (code == tcDouble) Store<double>(dest.P, Load<std::int32_t>(src.P));
         else Store<std::int64_t>(dest.P, Load<std::int32_t>(src.P));
-        return;
+        return true;
     }
+    return false;
+}
+
+inline void TPSExec::AssignOperands(const Operand& dest, const Operand& src) {
+    if (AssignCommonOperands(dest, src)) return;
     ReportAssignStatus(static_cast<int>(AssignValue(dest.P, dest.aType, src.P, src.aType)));
 }
 
