@@ -13,6 +13,11 @@ namespace {
 
 constexpr std::uint32_t kJumpPlaceholder = 0x12345678u;
 
+// Stores a uint32 little-endian at `bytes`.
+void StoreU32(char* bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+}
+
 bool IsComparisonOperator(TPSBinOperatorType op) {
     return (op >= otGreaterEqual && op <= otNotEqual) || op == otIs || op == otIn;
 }
@@ -61,21 +66,28 @@ bool SameStorageType(const TPSType* a, const TPSType* b) {
 
 // ---- raw code ----
 
+// The code string grows with every append, so an item of several bytes is appended in one piece.
+
 void TPSCodeGen::EmitByte(std::uint8_t value) { Proc.Data += static_cast<char>(value); }
 
 void TPSCodeGen::EmitU32(std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) EmitByte(static_cast<std::uint8_t>(value >> (8 * i)));
+    char bytes[4];
+    StoreU32(bytes, value);
+    Proc.Data += std::string_view(bytes, sizeof bytes);
 }
 
-void TPSCodeGen::PatchU32(std::uint32_t offset, std::uint32_t value) {
-    char* bytes = Proc.Data.unique();
-    for (int i = 0; i < 4; ++i) bytes[offset + static_cast<std::uint32_t>(i)] = static_cast<char>(value >> (8 * i));
+void TPSCodeGen::EmitByteAndU32(std::uint8_t byte, std::uint32_t value) {
+    char bytes[5];
+    bytes[0] = static_cast<char>(byte);
+    StoreU32(bytes + 1, value);
+    Proc.Data += std::string_view(bytes, sizeof bytes);
 }
+
+void TPSCodeGen::PatchU32(std::uint32_t offset, std::uint32_t value) { StoreU32(Proc.Data.unique() + offset, value); }
 
 std::uint32_t TPSCodeGen::EmitForwardJump(Opcode op) {
-    EmitByte(op);
-    const std::uint32_t at = CodeSize();
-    EmitU32(kJumpPlaceholder);
+    const std::uint32_t at = CodeSize() + 1;
+    EmitByteAndU32(op, kJumpPlaceholder);
     return at;
 }
 
@@ -83,15 +95,11 @@ void TPSCodeGen::PatchJump(std::uint32_t displacementAt, std::uint32_t instructi
     PatchU32(displacementAt, target - instructionEnd);
 }
 
-void TPSCodeGen::EmitJumpTo(Opcode op, std::uint32_t target) {
-    EmitByte(op);
-    EmitU32(target - (CodeSize() + 4));
-}
+void TPSCodeGen::EmitJumpTo(Opcode op, std::uint32_t target) { EmitByteAndU32(op, target - (CodeSize() + 5)); }
 
 bool TPSCodeGen::EmitConditionalJump(Opcode op, const TPSValue& operand, PendingJump& jump) {
-    EmitByte(op);
-    jump.DisplacementAt = CodeSize();
-    EmitU32(kJumpPlaceholder);
+    jump.DisplacementAt = CodeSize() + 1;
+    EmitByteAndU32(op, kJumpPlaceholder);
     if (!WriteOperand(operand, false)) return false;
     jump.InstructionEnd = CodeSize();
     return true;
@@ -108,8 +116,7 @@ bool TPSCodeGen::EmitConditionalJumpTo(Opcode op, const TPSValue& operand, std::
 
 std::unique_ptr<TPSValueAllocatedStackVar> TPSCodeGen::AllocTemp(TPSType* type) {
     type = Compiler.UseType(type);
-    EmitByte(opPushType);
-    EmitU32(type->FinalTypeNo);
+    EmitByteAndU32(opPushType, type->FinalTypeNo);
     auto entry = std::make_unique<TPSProcVar>();
     entry->AType = type;
     entry->Used = true;
@@ -148,10 +155,7 @@ bool TPSCodeGen::FailAt(const TPSValue& at, TPSPascalCompilerErrorType kind) {
 
 // ---- operands ----
 
-void TPSCodeGen::EmitOperandHeader(std::uint8_t kind, std::uint32_t number) {
-    EmitByte(kind);
-    EmitU32(number);
-}
+void TPSCodeGen::EmitOperandHeader(std::uint8_t kind, std::uint32_t number) { EmitByteAndU32(kind, number); }
 
 bool TPSCodeGen::IsOperand(const TPSValue& value) const {
     if (As<TPSValueData>(&value)) return true;
@@ -297,8 +301,7 @@ bool TPSCodeGen::MaterializeArray(const TPSValueArray& array, TPSType* expected,
     Proc.ProcVars.push_back(std::make_unique<TPSProcVar>());
     Proc.ProcVars.back()->AType = PointerType(Compiler);
     Proc.ProcVars.back()->Used = true;
-    EmitByte(opCall);
-    EmitU32(static_cast<std::uint32_t>(setLength));
+    EmitByteAndU32(opCall, static_cast<std::uint32_t>(setLength));
     ReleaseTo(mark);
 
     const bool copyPointer = elementType && elementType->BaseType == tcPointer;
@@ -373,8 +376,7 @@ bool TPSCodeGen::MaterializeNil(TPSType* expected, TPSOperand& out) {
             const std::size_t mark = Mark();
             auto reference = AllocPointerTemp(target);
             if (!EmitTwoOperands(opSetPointer, *reference, *temp)) return false;
-            EmitByte(opCall);
-            EmitU32(nilProc);
+            EmitByteAndU32(opCall, nilProc);
             ReleaseTo(mark);
             out.Take(std::move(temp));
             return true;
@@ -537,8 +539,7 @@ bool TPSCodeGen::WriteCall(const TPSValueProc& call, const TPSValue* dest, TPSTy
         EmitByte(opCallVar);
         if (!WriteOperand(*callee.Value, false)) return false;
     } else {
-        EmitByte(opCall);
-        EmitU32(static_cast<const TPSValueProcNo&>(call).FProcNo);
+        EmitByteAndU32(opCall, static_cast<const TPSValueProcNo&>(call).FProcNo);
     }
     ReleaseTo(afterArguments);
     ReleaseTo(beforeArguments);

@@ -40,6 +40,8 @@ public:
     std::uint32_t CodeSize() const { return static_cast<std::uint32_t>(Proc.Data.size()); }
     void EmitByte(std::uint8_t value);
     void EmitU32(std::uint32_t value);
+    // A byte and a uint32 after it (an opcode with its operand, an operand kind with its number).
+    void EmitByteAndU32(std::uint8_t byte, std::uint32_t value);
     void PatchU32(std::uint32_t offset, std::uint32_t value);
     // A forward jump (opJump, opJumpIfFlag, opPopJump, opPop2Jump) with a placeholder
     // displacement; returns the displacement's offset (the instruction ends 4 bytes later).

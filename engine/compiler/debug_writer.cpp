@@ -52,16 +52,15 @@ void TPSPascalCompiler::WriteDebugPosition(std::uint32_t procNo, const TPSIntern
     if (OnWriteLine && !OnWriteLine(*this, position)) return;
     AnsiString fileName;
     if (OnTranslateLineInfo) OnTranslateLineInfo(*this, position, row, col, fileName);
-    ByteWriter out;
-    out.writeU8(kPosition);
-    out.writeBytes(fileName.view());
-    out.writeU8(kNameEnd);
-    out.writeU32(procNo);
-    out.writeU32(static_cast<std::uint32_t>(proc.Data.size()));
-    out.writeU32(position);
-    out.writeU32(row);
-    out.writeU32(col);
-    FDebugOutput += std::string_view(out.bytes());
+    // There is a record for every statement, so it is put together on the stack rather than in
+    // a ByteWriter, whose buffer would come from the heap each time.
+    const std::uint32_t numbers[] = {procNo, static_cast<std::uint32_t>(proc.Data.size()), position, row, col};
+    char tail[1 + sizeof numbers];
+    tail[0] = static_cast<char>(kNameEnd);
+    for (std::size_t i = 0; i < sizeof numbers; ++i) tail[1 + i] = static_cast<char>(numbers[i / 4] >> (8 * (i % 4)));
+    FDebugOutput += static_cast<char>(kPosition);
+    FDebugOutput += fileName.view();
+    FDebugOutput += std::string_view(tail, sizeof tail);
 }
 
 void TPSPascalCompiler::WriteDebugNameTables() {
