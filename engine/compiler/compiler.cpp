@@ -128,6 +128,7 @@ void TPSPascalCompiler::FreeRegistries() {
     FProcNames.Clear();
     FVarNames.Clear();
     FConstNames.Clear();
+    FBaseTypes.fill(nullptr);
     FContinueOffsets.clear();
     FBreakOffsets.clear();
     FAnyString = nullptr;

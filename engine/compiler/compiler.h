@@ -28,6 +28,7 @@
 // (the registries' entries by name).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -328,6 +329,8 @@ private:
     TPSNameIndex FProcNames;
     TPSNameIndex FVarNames;
     TPSNameIndex FConstNames;
+    // AnonymousBaseType's answer per base code, once found.
+    std::array<TPSType*, 256> FBaseTypes{};
 
     TPSCompileTimeClass* NewClass(TPSCompileTimeClass* inheritsFrom, const AnsiString& name, rtl::TClass hostClass);
     void CreateRegistries();

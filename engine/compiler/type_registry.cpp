@@ -170,13 +170,17 @@ TPSType* TPSPascalCompiler::UseType(TPSType* type) {
     return type;
 }
 
+// The answer never changes during a compilation (the registry only grows), so it is kept per
+// base code: operands and temporaries ask for these types all the time.
 TPSType* TPSPascalCompiler::AnonymousBaseType(std::uint8_t baseType) {
-    for (auto& type : FTypes) {
-        const TPSType& candidate = *type;
-        if (typeid(candidate) == typeid(TPSType) && candidate.BaseType == baseType) return UseType(type.get());
+    TPSType*& known = FBaseTypes[baseType];
+    for (std::size_t i = 0; !known && i < FTypes.size(); ++i) {
+        const TPSType& candidate = *FTypes[i];
+        if (typeid(candidate) == typeid(TPSType) && candidate.BaseType == baseType) known = FTypes[i].get();
     }
     // A plain TPSType, so that the next request finds it again.
-    return UseType(RegisterType(std::make_unique<TPSType>(baseType)));
+    if (!known) known = RegisterType(std::make_unique<TPSType>(baseType));
+    return UseType(known);
 }
 
 // ---- open arrays ----
