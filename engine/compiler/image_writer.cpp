@@ -1,6 +1,10 @@
 // Assembles the image from the compiler's registries after a successful parse: header, type
 // table, procedure table, variable table, then the code blocks with their offsets patched in.
+#include <cstring>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/common/byte_io.h"
 #include "engine/compiler/compiler.h"
@@ -79,6 +83,24 @@ std::string ExportDeclaration(const TPSParametersDecl& decl) {
         text += param.aType ? std::to_string(TypeNumber(param.aType)) : std::string("-1");
     }
     return text;
+}
+
+// The tables followed by the code blocks of the script procedures in procedure order, in a
+// string of exactly `imageSize` bytes.
+AnsiString JoinImage(std::string_view tables, const std::vector<std::unique_ptr<TPSProcedure>>& procs,
+                     std::size_t imageSize) {
+    AnsiString image;
+    image.resize(imageSize);
+    char* at = image.unique();
+    std::memcpy(at, tables.data(), tables.size());
+    at += tables.size();
+    for (const auto& proc : procs) {
+        const TPSInternalProcedure* internal = AsInternal(proc.get());
+        if (!internal) continue;
+        std::memcpy(at, internal->Data.data(), internal->Data.size());
+        at += internal->Data.size();
+    }
+    return image;
 }
 
 }  // namespace
@@ -170,17 +192,19 @@ bool TPSPascalCompiler::WriteImage() {
         }
     }
 
-    // Code blocks, in procedure order; an empty body is a single opReturn.
+    // Code blocks, in procedure order; an empty body is a single opReturn. The procedure table
+    // gets the blocks' offsets and sizes first, so that the image is put together in its final
+    // string with one copy of each block.
+    std::size_t imageSize = out.size();
     for (const auto& proc : FProcs) {
         auto* internal = AsInternal(proc.get());
         if (!internal) continue;
         if (internal->Data.empty()) internal->Data = AnsiString(1, static_cast<char>(opReturn));
-        out.patchU32(internal->OutputDeclPosition, static_cast<std::uint32_t>(out.size()));
+        out.patchU32(internal->OutputDeclPosition, static_cast<std::uint32_t>(imageSize));
         out.patchU32(internal->OutputDeclPosition + 4, static_cast<std::uint32_t>(internal->Data.size()));
-        out.writeBytes(internal->Data.view());
+        imageSize += internal->Data.size();
     }
-
-    FOutput = AnsiString(out.bytes());
+    FOutput = JoinImage(out.bytes(), FProcs, imageSize);
     return true;
 }
 
