@@ -172,6 +172,17 @@ const Case kCases[] = {
       "x := x + i; b := b + i; if b > 3 then R := R + 'b'; s := w; R := R + s + ' '; end;\n"
       "R := R + IntToStr(x) + ' ' + IntToStr(b);"},
      true, "b2 eb4 g6 gb9 gb11 bn6 bn7 bn8 36 30", nullptr},
+    // mod on a Variant holding a Double rounds it first (halves to even); beyond 32 bits and
+    // for a divisor that rounds to zero the general rules decide. (The expected text comes
+    // from the general rules alone.)
+    {"Variant mod with Doubles",
+     {"string", "var v, w, x: Variant; s: string; i: Integer;",
+      "R := ''; for i := 1 to 2 do begin\n"
+      "v := 7.5; w := v mod 4; s := w; R := R + s + ' '; v := 6.5; w := v mod 4; s := w; R := R + s + ' ';\n"
+      "v := -2.5; w := v mod 3; s := w; R := R + s + ' '; v := 10; x := 2.5; w := v mod x; s := w; R := R + s + ' ';\n"
+      "v := 3000000000.0; w := v mod 7; s := w; R := R + s + ' '; v := 9.75; w := v mod -1; s := w; R := R + s + ' ';\n"
+      "end; v := 5.5; x := 0.4; w := v mod x;"},
+     false, "0 2 -2 0 4 0 0 2 -2 0 4 0 ", "divide by Zero"},
 };
 
 class DecodedRunTest : public ::testing::TestWithParam<Case> {};

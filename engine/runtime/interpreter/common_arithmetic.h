@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 #include "engine/common/image_format.h"
@@ -100,11 +101,37 @@ inline bool CalculateCommonDoubles(std::uint8_t* dest, std::uint8_t code, const 
 void ConcatenateUtf16(std::uint8_t* dest, std::uint8_t destCode, const void* first, std::uint8_t firstCode,
                       const void* second, std::uint8_t secondCode);
 
+// A Double operand of a Variant integer operator, rounded as the Variant rules round it (to
+// the nearest, halves to even); false when the result would not fit in 32 bits, where the
+// rules work in 64 bits or report.
+inline bool RoundedToInt32(double value, std::int32_t& out) noexcept {
+    const double rounded = std::nearbyint(value);
+    if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max())) {
+        return false;
+    }
+    out = static_cast<std::int32_t>(rounded);
+    return true;
+}
+
+// `mod` with a Double on either side (an Integer on the other or a Double too): both rounded to
+// integers, then as for two Integers. False where the general rules decide (beyond 32 bits,
+// division by zero).
+inline bool ModuloOfRoundedVariants(rtl::Variant& left, const NumberOperand& right) noexcept {
+    std::int32_t a = left.VInteger;
+    std::int32_t b = right.Integer;
+    if (left.VType == rtl::varDouble && !RoundedToInt32(left.VDouble, a)) return false;
+    if (!right.IsInteger && !RoundedToInt32(right.Real, b)) return false;
+    if (b == 0) return false;
+    StoreIntegerVariant(left, b == -1 ? 0 : a % b);
+    return true;
+}
+
 // A Variant holding an Integer or a Double, combined with an Integer, a Double or another such
 // Variant, computed in place as the Variant rules compute it: Integers with + - * give an
-// Integer (an Int64 beyond 32 bits), mod works in 32 bits, / and anything with a Double work
-// in double precision. False for every other case and for every result the rules report on
-// (division by zero, an overflowing real): the general rules then decide and report.
+// Integer (an Int64 beyond 32 bits), mod works in 32 bits (on Doubles rounded to integers),
+// / and anything else with a Double work in double precision. False for every other case and
+// for every result the rules report on (division by zero, an overflowing real): the general
+// rules then decide and report.
 inline bool CalculateCommonVariant(std::uint8_t* dest, std::uint8_t code, const void* src, std::uint8_t srcCode,
                                    std::uint8_t op) {
     if (code != tcVariant) return false;
@@ -126,6 +153,7 @@ inline bool CalculateCommonVariant(std::uint8_t* dest, std::uint8_t code, const 
             default: return false;
         }
     }
+    if (op == coModulo) return ModuloOfRoundedVariants(*left, right);
     if (op > coDivide) return false;
     const double a = leftInteger ? left->VInteger : left->VDouble;
     const double b = right.IsInteger ? right.Integer : right.Real;

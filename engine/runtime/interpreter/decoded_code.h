@@ -88,6 +88,7 @@ enum class DecodedOp : std::uint8_t {
     CalcInt32,   // opCalculate on an Integer with an Integer
     CalcDouble,  // opCalculate on a Double with a Double
     CopyScalar,  // opAssign between two numbers of one type (4 or 8 bytes)
+    CalcVariant, // opCalculate on a Variant
     CalcLearnt,  // opCalculate on operands of other types
     AssignLearnt,  // opAssign between operands of other types
     CompareJumpLearnt,  // a CompareJump whose comparison has plain operands

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <iterator>
+#include <new>
 
 #include "engine/runtime/exec/exec.h"
 #include "engine/runtime/interpreter/common_arithmetic.h"
@@ -361,7 +362,25 @@ struct DecodedHandlers {
         Operand src;
         if (!Resolve(e, assign.B, src, true)) return FromBytes(e, assign);
         e.FCurrentPosition = assign.Next;
+        if (AssignIntoFreshItem(item->Data(), d.Type, src)) return;
         e.AssignOperands(Operand{item->Data(), item->FType, false}, src);
+    }
+
+    // The most frequent copies into a temporary just pushed (which holds nothing yet), inline:
+    // a number of the temporary's own type, and an Integer or a plain Variant into a Variant.
+    [[gnu::always_inline]] static bool AssignIntoFreshItem(std::uint8_t* cell, const TPSTypeRec* type,
+                                                           const Operand& src) noexcept {
+        const std::uint8_t code = type->FBaseType;
+        const std::uint8_t srcCode = src.aType->FBaseType;
+        if (code == srcCode && IsPlainScalar(code) && type->FRealSize == 8) {
+            Store<std::uint64_t>(cell, Load<std::uint64_t>(src.P));
+            return true;
+        }
+        if (code == srcCode && IsPlainScalar(code) && type->FRealSize == 4) {
+            Store<std::uint32_t>(cell, Load<std::uint32_t>(src.P));
+            return true;
+        }
+        return code == tcVariant && (srcCode == tcS32 || srcCode == tcVariant) && AssignPlainVariant(cell, src.P, srcCode);
     }
 
     [[gnu::always_inline]] static bool IsUtf16String(const Operand& op) noexcept {
@@ -441,6 +460,7 @@ struct DecodedHandlers {
         if (d.Op == DecodedOp::Calculate && d.Modifier != coAs) {
             if (code == tcS32 && srcCode == tcS32) d.FastOp = DecodedOp::CalcInt32;
             else if (code == tcDouble && srcCode == tcDouble) d.FastOp = DecodedOp::CalcDouble;
+            else if (code == tcVariant) d.FastOp = DecodedOp::CalcVariant;
             else d.FastOp = DecodedOp::CalcLearnt;
         } else if (d.Op == DecodedOp::Assign) {
             const std::uint32_t size = d.A.LearntType->FRealSize;
@@ -520,6 +540,49 @@ struct DecodedHandlers {
         return false;
     }
 
+    // An Integer held by a Variant cell, or by an Integer operand; false for anything else.
+    [[gnu::always_inline]] static bool HeldInteger(const std::uint8_t* p, std::uint8_t code, std::int32_t& value) noexcept {
+        if (code == tcS32) {
+            value = Load<std::int32_t>(p);
+            return true;
+        }
+        const rtl::Variant* v = code == tcVariant ? NumberVariantAt(const_cast<std::uint8_t*>(p)) : nullptr;
+        if (!v || v->VType != rtl::varInteger) return false;
+        value = v->VInteger;
+        return true;
+    }
+
+    // opCalculate on a Variant: two Integers with + - * mod inline, other numbers by the
+    // common Variant arithmetic, anything else by the general rules.
+    [[gnu::always_inline]] static bool CalcVariant(TPSExec& e, const DecodedInstr& d) {
+        std::uint8_t* a = LearntCell(e, d.A);
+        std::uint8_t* b = LearntCell(e, d.B);
+        if (!a || !b) {
+            RunSingle(e, const_cast<DecodedInstr*>(&d));
+            return false;
+        }
+        e.FCurrentPosition = d.Next;
+        const std::uint8_t op = d.Modifier;
+        std::int32_t left = 0;
+        std::int32_t right = 0;
+        if (op <= coModulo && op != coDivide && HeldInteger(a, tcVariant, left) && HeldInteger(b, d.B.LearntCode, right) &&
+            (op != coModulo || right != 0)) {
+            const std::int64_t x = left;
+            const std::int64_t y = right;
+            auto& target = *std::launder(reinterpret_cast<rtl::Variant*>(a));
+            switch (op) {
+                case coAdd: StoreIntegerResult(target, x + y); break;
+                case coSubtract: StoreIntegerResult(target, x - y); break;
+                case coMultiply: StoreIntegerResult(target, x * y); break;
+                default: StoreIntegerResult(target, y == -1 ? 0 : x % y); break;
+            }
+            return true;
+        }
+        if (CalculateCommonVariant(a, tcVariant, b, d.B.LearntCode, op)) return true;
+        e.CalculateOperands(op, LearntOperand(d.A, a), LearntOperand(d.B, b));
+        return false;
+    }
+
     [[gnu::always_inline]] static bool AssignLearnt(TPSExec& e, const DecodedInstr& d) {
         std::uint8_t* a = LearntCell(e, d.A);
         std::uint8_t* b = LearntCell(e, d.B);
@@ -528,6 +591,11 @@ struct DecodedHandlers {
             return false;
         }
         e.FCurrentPosition = d.Next;
+        // A number into a Variant, the most frequent of these, inline.
+        if (d.A.LearntCode == tcVariant && (d.B.LearntCode == tcS32 || d.B.LearntCode == tcVariant) &&
+            AssignPlainVariant(a, b, d.B.LearntCode)) {
+            return true;
+        }
         const Operand dest = LearntOperand(d.A, a);
         const Operand src = LearntOperand(d.B, b);
         if (TPSExec::AssignCommonOperands(dest, src)) return true;
@@ -760,7 +828,7 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         &&Pop, &&PopJump, &&Jump, &&ConditionalJump, &&SetFlag, &&JumpIfFlag, &&SetPointer,
         &&Increment, &&Decrement, &&Call, &&Return, &&Nop, &&TryFuse, &&CondBranch, &&CompareJump,
         &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation, &&SelfAssign, &&CalcInt32, &&CalcDouble, &&CopyScalar,
-        &&CalcLearnt, &&AssignLearnt, &&CompareJumpLearnt, &&CondBranchLearnt,
+        &&CalcVariant, &&CalcLearnt, &&AssignLearnt, &&CompareJumpLearnt, &&CondBranchLearnt,
     };
     static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::CondBranchLearnt) + 1);
     // Before the first instruction: a current instruction that has learnt nothing.
@@ -905,6 +973,9 @@ CalcDouble:
     TAVRIN_NEXT_INSTRUCTION();
 CopyScalar:
     if (DecodedHandlers::CopyScalar(e, *d)) TAVRIN_NEXT_FOLLOWING();
+    TAVRIN_NEXT_INSTRUCTION();
+CalcVariant:
+    if (DecodedHandlers::CalcVariant(e, *d)) TAVRIN_NEXT_FOLLOWING();
     TAVRIN_NEXT_INSTRUCTION();
 CalcLearnt:
     if (DecodedHandlers::CalcLearnt(e, *d)) TAVRIN_NEXT_FOLLOWING();

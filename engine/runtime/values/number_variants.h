@@ -4,6 +4,7 @@
 // nothing, so it can be overwritten without releasing anything.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <limits>
 #include <new>
@@ -76,9 +77,9 @@ inline void StoreIntegerResult(rtl::Variant& v, std::int64_t value) noexcept {
     }
 }
 
+// A Double Variant's payload is the Double's 64 bits.
 inline void StoreDoubleResult(rtl::Variant& v, double value) noexcept {
-    rtl::Variant made(value);
-    StoreVariantPayload(v, rtl::varDouble, made.VInt64);
+    StoreVariantPayload(v, rtl::varDouble, std::bit_cast<std::int64_t>(value));
 }
 
 }  // namespace ps
