@@ -53,9 +53,9 @@ bool IsSimpleStorageCode(std::uint8_t code) {
 
 }  // namespace
 
-TPSType* PointerType(TPSPascalCompiler& compiler) { return compiler.FindTypeOldestFirst("___POINTER"); }
+TPSType* PointerType(TPSPascalCompiler& compiler) { return compiler.FPointerType; }
 
-TPSType* VariantArrayType(TPSPascalCompiler& compiler) { return compiler.FindTypeOldestFirst("TVARIANTARRAY"); }
+TPSType* VariantArrayType(TPSPascalCompiler& compiler) { return compiler.FVariantArrayType; }
 
 bool SameStorageType(const TPSType* a, const TPSType* b) {
     a = ResolveTypeLink(const_cast<TPSType*>(a));

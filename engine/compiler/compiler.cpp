@@ -133,6 +133,8 @@ void TPSPascalCompiler::FreeRegistries() {
     FBreakOffsets.clear();
     FAnyString = nullptr;
     FDefaultBoolType = nullptr;
+    FPointerType = nullptr;
+    FVariantArrayType = nullptr;
     FProcsPresent = false;
 }
 

@@ -298,6 +298,9 @@ public:
     AnsiString FUnitName;
     void* FID = nullptr;
     TPSType* FDefaultBoolType = nullptr;
+    // ___Pointer and TVariantArray, the first types of those names (DefineDefaultTypes).
+    TPSType* FPointerType = nullptr;
+    TPSType* FVariantArrayType = nullptr;
     std::vector<std::unique_ptr<TPSRegProc>> FRegProcs;
     std::vector<std::unique_ptr<TPSConstant>> FConstants;
     std::vector<std::unique_ptr<TPSProcedure>> FProcs;

@@ -181,7 +181,7 @@ bool TPSPascalCompiler::WriteImage() {
     }
 
     // Variable table.
-    TPSType* pointerType = FindTypeOldestFirst("___POINTER");
+    TPSType* pointerType = FPointerType;
     for (const auto& var : FVars) {
         out.writeU32(var->SaveAsPointer && pointerType ? pointerType->FinalTypeNo : TypeNumber(var->aType));
         if (var->ExportName.empty()) {

@@ -227,14 +227,14 @@ void TPSPascalCompiler::DefineDefaultTypes() {
     for (const DefaultType& t : kCharAndIntegerTypes) AddType(t.Name, t.BaseType);
     FAnyString = FindType("AnyString");
     // ___Pointer is used as soon as it exists: it always has type number 0.
-    UseType(AddType("___Pointer", tcPointer));
+    FPointerType = UseType(AddType("___Pointer", tcPointer));
     TPSType* longWord = AddType("LongWord", tcU32);
     AddTypeCopyN("Integer", "LongInt");
     AddTypeCopy("Cardinal", longWord);
     for (const DefaultType& t : kWideAndRealTypes) AddType(t.Name, t.BaseType);
     // All of them take part in every image, numbered from the newest registration back.
     for (auto it = FTypes.rbegin(); it != FTypes.rend(); ++it) UseType(it->get());
-    AddTypeS("TVariantArray", "array of Variant");
+    FVariantArrayType = AddTypeS("TVariantArray", "array of Variant");
 
     for (const InternalHostProc& proc : kInternalHostProcs) {
         TPSRegProc* reg = AddDelphiFunction(proc.Decl);
