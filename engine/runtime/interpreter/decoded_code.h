@@ -46,6 +46,9 @@ struct DecodedOperand {
     TPSTypeRec* LearntType = nullptr;
     // The learnt type's code.
     std::uint8_t LearntCode = 0;
+    // A learnt constant's or global variable's cell, which stays where it is with the type it
+    // has (null for a frame's variable, whose item is looked up and checked each time).
+    std::uint8_t* FixedCell = nullptr;
 };
 
 // What a decoded instruction does; NotDecoded and Bytes are the two states of an instruction

@@ -420,8 +420,8 @@ struct DecodedHandlers {
     // The cell of a plain variable or constant operand when the variable's item still has the
     // type the instruction learnt; null otherwise (the general form then runs).
     [[gnu::always_inline]] static std::uint8_t* LearntCell(TPSExec& e, const DecodedOperand& op) noexcept {
-        if (op.OperandKind == Kind::Constant) return op.ConstantData;
-        TPSVariant* item = Item(e, op.Global, op.GlobalItem, op.Distance);
+        if (op.FixedCell) return op.FixedCell;
+        TPSVariant* item = Item(e, false, nullptr, op.Distance);
         return item && item->FType == op.LearntType ? item->Data() : nullptr;
     }
 
@@ -430,11 +430,14 @@ struct DecodedHandlers {
     static bool LearnOperand(TPSExec& e, DecodedOperand& op) noexcept {
         if (op.OperandKind == Kind::Constant) {
             op.LearntType = op.ConstantType;
+            op.FixedCell = op.ConstantData;
         } else {
             if (op.OperandKind != Kind::Variable) return false;
             TPSVariant* item = Item(e, op.Global, op.GlobalItem, op.Distance);
             if (!item || item->FType->FBaseType == tcPointer) return false;
             op.LearntType = item->FType;
+            // Global variables stay where the loader put them, with their types.
+            op.FixedCell = op.Global ? item->Data() : nullptr;
         }
         op.LearntCode = op.LearntType->FBaseType;
         return true;
