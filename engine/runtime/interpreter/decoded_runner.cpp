@@ -324,7 +324,13 @@ struct DecodedHandlers {
     // Boolean is gone again at the end, so only the flag and the position remain. Runs as one
     // when the push needs no new room and the comparison is of common types; otherwise the
     // instructions run one by one.
-    [[gnu::always_inline]] static void CondBranch(TPSExec& e, const DecodedInstr& d) {
+    [[gnu::always_inline]] static void CondBranch(TPSExec& e, const DecodedInstr& d) { RunCondBranch<false>(e, d); }
+
+    // A CondBranch, its comparison computed from the learnt operands (Learnt) or resolved ones.
+    // When it cannot run as one, the specialised form runs the general one (out of line), and
+    // the general form runs the instructions one by one.
+    template <bool Learnt>
+    [[gnu::always_inline]] static void RunCondBranch(TPSExec& e, const DecodedInstr& d) {
         const DecodedInstr& compare = *d.Then[0];
         const DecodedInstr& setFlag = *d.Then[1];
         const DecodedInstr& jump = *d.Then[3];
@@ -332,7 +338,8 @@ struct DecodedHandlers {
         const std::uint64_t pushedLength =
             std::uint64_t{e.FStack.FLength} + AlignToStackItem(CellHeaderSize + d.Type->FRealSize);
         if (e.FCurrStackBase + compare.A.Distance != e.FStack.Count() || pushedLength > e.FStack.FCapacity ||
-            !CommonComparison(e, compare, result)) {
+            !(Learnt ? LearntComparison(e, compare, result) : CommonComparison(e, compare, result))) {
+            if constexpr (Learnt) return CondBranchOutOfLine(e, d);
             return PushType(e, d);
         }
         e.FJumpFlag = setFlag.Modifier != 0 ? !result : result;
@@ -476,17 +483,12 @@ struct DecodedHandlers {
     // general form or the general rules ran instead (which may have reported an error).
 
     [[gnu::always_inline]] static bool CalcInt32(TPSExec& e, const DecodedInstr& d) {
-        std::uint8_t* a = LearntCell(e, d.A);
-        const std::uint8_t* b = LearntCell(e, d.B);
-        if (!a || !b) {
-            RunSingle(e, const_cast<DecodedInstr*>(&d));
-            return false;
-        }
-        e.FCurrentPosition = d.Next;
+        std::uint8_t* a = nullptr;
+        std::uint8_t* b = nullptr;
+        if (!LearntCells(e, d, a, b)) return false;
         std::int32_t value = Load<std::int32_t>(a);
         if (!CalculateInteger(value, Load<std::int32_t>(b), d.Modifier)) {
-            e.CalculateOperands(d.Modifier, Operand{a, d.A.LearntType, false},
-                                LearntOperand(d.B, const_cast<std::uint8_t*>(b)));
+            e.CalculateOperands(d.Modifier, LearntOperand(d.A, a), LearntOperand(d.B, b));
             return false;
         }
         Store<std::int32_t>(a, value);
@@ -494,29 +496,34 @@ struct DecodedHandlers {
     }
 
     [[gnu::always_inline]] static bool CalcDouble(TPSExec& e, const DecodedInstr& d) {
-        std::uint8_t* a = LearntCell(e, d.A);
-        const std::uint8_t* b = LearntCell(e, d.B);
-        if (!a || !b) {
-            RunSingle(e, const_cast<DecodedInstr*>(&d));
-            return false;
-        }
-        e.FCurrentPosition = d.Next;
+        std::uint8_t* a = nullptr;
+        std::uint8_t* b = nullptr;
+        if (!LearntCells(e, d, a, b)) return false;
         if (CalculateCommonDoubles(a, tcDouble, b, tcDouble, d.Modifier)) return true;
-        e.CalculateOperands(d.Modifier, Operand{a, d.A.LearntType, false},
-                            LearntOperand(d.B, const_cast<std::uint8_t*>(b)));
+        e.CalculateOperands(d.Modifier, LearntOperand(d.A, a), LearntOperand(d.B, b));
         return false;
     }
 
     [[gnu::always_inline]] static bool CopyScalar(TPSExec& e, const DecodedInstr& d) {
-        std::uint8_t* a = LearntCell(e, d.A);
-        const std::uint8_t* b = LearntCell(e, d.B);
+        std::uint8_t* a = nullptr;
+        std::uint8_t* b = nullptr;
+        if (!LearntCells(e, d, a, b)) return false;
+        if (d.A.LearntType->FRealSize == 8) Store<std::uint64_t>(a, Load<std::uint64_t>(b));
+        else Store<std::uint32_t>(a, Load<std::uint32_t>(b));
+        return true;
+    }
+
+    // The cells of a specialised form's two operands, the position set past the instruction;
+    // false when an operand no longer has its learnt type, after the general form ran instead.
+    [[gnu::always_inline]] static bool LearntCells(TPSExec& e, const DecodedInstr& d, std::uint8_t*& a,
+                                                   std::uint8_t*& b) {
+        a = LearntCell(e, d.A);
+        b = LearntCell(e, d.B);
         if (!a || !b) {
             RunSingle(e, const_cast<DecodedInstr*>(&d));
             return false;
         }
         e.FCurrentPosition = d.Next;
-        if (d.A.LearntType->FRealSize == 8) Store<std::uint64_t>(a, Load<std::uint64_t>(b));
-        else Store<std::uint32_t>(a, Load<std::uint32_t>(b));
         return true;
     }
 
@@ -526,13 +533,9 @@ struct DecodedHandlers {
     }
 
     [[gnu::always_inline]] static bool CalcLearnt(TPSExec& e, const DecodedInstr& d) {
-        std::uint8_t* a = LearntCell(e, d.A);
-        std::uint8_t* b = LearntCell(e, d.B);
-        if (!a || !b) {
-            RunSingle(e, const_cast<DecodedInstr*>(&d));
-            return false;
-        }
-        e.FCurrentPosition = d.Next;
+        std::uint8_t* a = nullptr;
+        std::uint8_t* b = nullptr;
+        if (!LearntCells(e, d, a, b)) return false;
         const std::uint8_t op = d.Modifier;
         if (CalculateCommonIntegers(a, d.A.LearntCode, b, d.B.LearntCode, op) ||
             CalculateCommonDoubles(a, d.A.LearntCode, b, d.B.LearntCode, op) ||
@@ -558,13 +561,9 @@ struct DecodedHandlers {
     // opCalculate on a Variant: two Integers with + - * mod inline, other numbers by the
     // common Variant arithmetic, anything else by the general rules.
     [[gnu::always_inline]] static bool CalcVariant(TPSExec& e, const DecodedInstr& d) {
-        std::uint8_t* a = LearntCell(e, d.A);
-        std::uint8_t* b = LearntCell(e, d.B);
-        if (!a || !b) {
-            RunSingle(e, const_cast<DecodedInstr*>(&d));
-            return false;
-        }
-        e.FCurrentPosition = d.Next;
+        std::uint8_t* a = nullptr;
+        std::uint8_t* b = nullptr;
+        if (!LearntCells(e, d, a, b)) return false;
         const std::uint8_t op = d.Modifier;
         std::int32_t left = 0;
         std::int32_t right = 0;
@@ -587,13 +586,9 @@ struct DecodedHandlers {
     }
 
     [[gnu::always_inline]] static bool AssignLearnt(TPSExec& e, const DecodedInstr& d) {
-        std::uint8_t* a = LearntCell(e, d.A);
-        std::uint8_t* b = LearntCell(e, d.B);
-        if (!a || !b) {
-            RunSingle(e, const_cast<DecodedInstr*>(&d));
-            return false;
-        }
-        e.FCurrentPosition = d.Next;
+        std::uint8_t* a = nullptr;
+        std::uint8_t* b = nullptr;
+        if (!LearntCells(e, d, a, b)) return false;
         // A number into a Variant, the most frequent of these, inline.
         if (d.A.LearntCode == tcVariant && (d.B.LearntCode == tcS32 || d.B.LearntCode == tcVariant) &&
             AssignPlainVariant(a, b, d.B.LearntCode)) {
@@ -631,20 +626,7 @@ struct DecodedHandlers {
     [[gnu::noinline]] static void CompareJumpOutOfLine(TPSExec& e, const DecodedInstr& d) { CompareJump(e, d); }
     [[gnu::noinline]] static void CondBranchOutOfLine(TPSExec& e, const DecodedInstr& d) { CondBranch(e, d); }
 
-    [[gnu::always_inline]] static void CondBranchLearnt(TPSExec& e, const DecodedInstr& d) {
-        const DecodedInstr& compare = *d.Then[0];
-        const DecodedInstr& setFlag = *d.Then[1];
-        const DecodedInstr& jump = *d.Then[3];
-        bool result = false;
-        const std::uint64_t pushedLength =
-            std::uint64_t{e.FStack.FLength} + AlignToStackItem(CellHeaderSize + d.Type->FRealSize);
-        if (e.FCurrStackBase + compare.A.Distance != e.FStack.Count() || pushedLength > e.FStack.FCapacity ||
-            !LearntComparison(e, compare, result)) {
-            return CondBranchOutOfLine(e, d);
-        }
-        e.FJumpFlag = setFlag.Modifier != 0 ? !result : result;
-        e.FCurrentPosition = e.FJumpFlag ? jump.Target : jump.Next;
-    }
+    [[gnu::always_inline]] static void CondBranchLearnt(TPSExec& e, const DecodedInstr& d) { RunCondBranch<true>(e, d); }
 
     // ---- PointerPath ----
 
