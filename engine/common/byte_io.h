@@ -15,6 +15,12 @@
 
 namespace ps {
 
+// Stores a uint32 little-endian in the four bytes at `bytes` (for code and records put together
+// in place rather than through a ByteWriter).
+inline void StoreU32(char* bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+}
+
 class ByteWriter {
 public:
     ByteWriter() = default;

@@ -13,11 +13,6 @@ namespace {
 
 constexpr std::uint32_t kJumpPlaceholder = 0x12345678u;
 
-// Stores a uint32 little-endian at `bytes`.
-void StoreU32(char* bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
-}
-
 bool IsComparisonOperator(TPSBinOperatorType op) {
     return (op >= otGreaterEqual && op <= otNotEqual) || op == otIs || op == otIn;
 }

@@ -2,6 +2,8 @@
 // position record before each statement's code, and at the end the procedure and global
 // variable name tables. Integers are uint32 little-endian; a name list is each name followed by
 // byte 1, closed by byte 0.
+#include <iterator>
+
 #include "engine/common/byte_io.h"
 #include "engine/common/debug_format.h"
 #include "engine/compiler/compiler.h"
@@ -55,9 +57,9 @@ void TPSPascalCompiler::WriteDebugPosition(std::uint32_t procNo, const TPSIntern
     // There is a record for every statement, so it is put together on the stack rather than in
     // a ByteWriter, whose buffer would come from the heap each time.
     const std::uint32_t numbers[] = {procNo, static_cast<std::uint32_t>(proc.Data.size()), position, row, col};
-    char tail[1 + sizeof numbers];
+    char tail[1 + 4 * std::size(numbers)];
     tail[0] = static_cast<char>(kNameEnd);
-    for (std::size_t i = 0; i < sizeof numbers; ++i) tail[1 + i] = static_cast<char>(numbers[i / 4] >> (8 * (i % 4)));
+    for (std::size_t i = 0; i < std::size(numbers); ++i) StoreU32(tail + 1 + 4 * i, numbers[i]);
     FDebugOutput += static_cast<char>(kPosition);
     FDebugOutput += fileName.view();
     FDebugOutput += std::string_view(tail, sizeof tail);

@@ -2,7 +2,6 @@
 // constant, type, variable and label sections, attributes, procedure declarations (forward,
 // external and with a body), the main block, end-of-procedure checks and the procedure lookup
 // by name.
-#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -711,10 +710,7 @@ bool TPSPascalCompiler::ResolveLabels(TPSInternalProcedure& proc) {
         const std::uint32_t after = GotoOffset(entry);
         const std::uint32_t target = LabelOffset(proc.Labels.GetItem(GotoLabelIndex(entry)));
         if (after < 4 || after > proc.Data.size()) continue;
-        const auto displacement = static_cast<std::uint32_t>(target - after);
-        ByteWriter bytes;
-        bytes.writeU32(displacement);
-        std::memcpy(proc.Data.unique() + after - 4, bytes.bytes().data(), 4);
+        StoreU32(proc.Data.unique() + after - 4, static_cast<std::uint32_t>(target - after));
     }
     return true;
 }
