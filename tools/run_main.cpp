@@ -250,5 +250,6 @@ int main(int argc, char** argv) {
         if (!CompileScript(options, script, status)) return status;
         if (options.compileOnly) return 0;
     }
+    script = {};  // the run job reads the script itself
     return RunJob(options);
 }

@@ -14,13 +14,16 @@ ScriptSource ReadScript(const std::string& path) {
     rtl::TextFileContent content = rtl::ReadTextFile(path);
     source.lines = std::move(content.lines);
     source.format = std::move(content.format);
+    return source;
+}
+
+rtl::AnsiString ReadScriptText(const std::string& path) {
     std::u16string joined;
-    for (const auto& line : source.lines) {
+    for (const auto& line : ReadScript(path).lines) {
         joined.append(line.view());
         joined.append(u"\r\n");
     }
-    source.text = rtl::UnicodeToAnsi(joined);
-    return source;
+    return rtl::UnicodeToAnsi(joined);
 }
 
 // A regular file is replaced safely, so a failed or interrupted write never leaves half an image
