@@ -26,7 +26,25 @@ struct ConverterCloser {
 struct Converter {
     std::unique_ptr<UConverter, ConverterCloser> handle;
     bool utf8 = false;  // UTF-8 takes ICU's faster string functions instead of the converter
+    // Whether each byte below 0x80 stands for the character of the same number (true of every
+    // code page but a few such as EBCDIC's): ASCII text then decodes without the converter.
+    bool keepsAscii = false;
 };
+
+bool decodesAsciiToItself(UConverter* converter) {
+    char bytes[0x80];
+    for (int i = 0; i < 0x80; ++i) bytes[i] = static_cast<char>(i);
+    char16_t units[0x100];
+    UErrorCode error = U_ZERO_ERROR;
+    ucnv_resetToUnicode(converter);
+    const int32_t length = ucnv_toUChars(converter, units, 0x100, bytes, 0x80, &error);
+    ucnv_resetToUnicode(converter);
+    if (U_FAILURE(error) || length != 0x80) return false;
+    for (int i = 0; i < 0x80; ++i) {
+        if (units[i] != static_cast<char16_t>(i)) return false;
+    }
+    return true;
+}
 
 Converter openConverter(std::string_view codePage) {
     std::string name(codePage);
@@ -40,6 +58,7 @@ Converter openConverter(std::string_view codePage) {
     ucnv_setSubstString(converter.handle.get(), u"?", 1, &error);
     const char* canonical = ucnv_getName(converter.handle.get(), &error);
     converter.utf8 = U_SUCCESS(error) && std::strcmp(canonical, "UTF-8") == 0;
+    converter.keepsAscii = converter.utf8 || decodesAsciiToItself(converter.handle.get());
     return converter;
 }
 
@@ -114,11 +133,26 @@ Utf16Out decodeWith(UConverter* converter, std::string_view bytes) {
     return out;
 }
 
+bool isAscii(std::string_view bytes) noexcept {
+    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+}
+
+template <typename Utf16Out>
+Utf16Out widenAscii(std::string_view bytes) {
+    Utf16Out out;
+    out.resize(bytes.size());
+    char16_t* units = writable(out);
+    for (std::size_t i = 0; i < bytes.size(); ++i) units[i] = static_cast<char16_t>(bytes[i]);
+    return out;
+}
+
 template <typename Utf16Out>
 Utf16Out decode(std::string_view bytes, std::string_view codePage) {
     Converter& converter = converterFor(codePage);
     if (bytes.empty()) return Utf16Out();
-    return converter.utf8 ? decodeUtf8<Utf16Out>(bytes) : decodeWith<Utf16Out>(converter.handle.get(), bytes);
+    if (converter.utf8) return decodeUtf8<Utf16Out>(bytes);
+    if (converter.keepsAscii && isAscii(bytes)) return widenAscii<Utf16Out>(bytes);
+    return decodeWith<Utf16Out>(converter.handle.get(), bytes);
 }
 
 template <typename ByteOut>
@@ -245,6 +279,8 @@ void SetAnsiCodePage(std::string_view codePage) {
 }
 
 bool IsUtf8CodePage(std::string_view codePage) { return converterFor(codePage).utf8; }
+
+bool AnsiCodePageKeepsAscii() { return converterFor(AnsiCodePage()).keepsAscii; }
 
 UnicodeString DecodeBytes(std::string_view bytes, std::string_view codePage) {
     return decode<UnicodeString>(bytes, codePage);

@@ -24,6 +24,9 @@ const std::string& AnsiCodePage();
 // override and goes back to the locale's code page.
 void SetAnsiCodePage(std::string_view codePage);
 bool IsUtf8CodePage(std::string_view codePage);
+// Whether the system ANSI code page gives each byte below 0x80 the character of that number
+// (so that an ASCII character needs no conversion).
+bool AnsiCodePageKeepsAscii();
 
 // Conversions in a named code page.
 UnicodeString DecodeBytes(std::string_view bytes, std::string_view codePage);

@@ -1,5 +1,6 @@
 #include "platform/number_conversion.h"
 
+#include <iterator>
 #include <string>
 
 #include "platform/codepage.h"
@@ -48,8 +49,6 @@ bool tryInt32(std::basic_string_view<CharT> text, std::int32_t& value) {
     return true;
 }
 
-std::u16string widen(std::string_view ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
 template <typename Float>
 bool parseFloat(std::u16string_view text, char16_t decimalSeparator, Float& value) {
     return ParseFloat(text, {.decimal = decimalSeparator}, kPlatformFloats, value) == FloatTextResult::Ok;
@@ -96,7 +95,20 @@ std::int64_t StrToInt64Def(std::string_view text, std::int64_t defaultValue) {
     return TryStrToInt64(text, value) ? value : defaultValue;
 }
 
-UnicodeString IntToStr(std::int64_t value) { return UnicodeString(widen(std::to_string(value))); }
+UnicodeString IntToStr(std::int64_t value) {
+    // The digits are written backwards into a buffer that holds the longest number, minus sign
+    // included, and become the string in one step.
+    char16_t digits[20];
+    char16_t* first = std::end(digits);
+    // The magnitude as unsigned, so that the smallest Int64 has one too.
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+    do {
+        *--first = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) *--first = u'-';
+    return UnicodeString(std::u16string_view(first, static_cast<std::size_t>(std::end(digits) - first)));
+}
 
 UnicodeString IntToHex(std::int32_t value, int digits) {
     return IntToHex(static_cast<std::int64_t>(static_cast<std::uint32_t>(value)), digits);

@@ -154,6 +154,14 @@ public:
         addRef(s.chars_);
         return s;
     }
+    // Takes over a block laid out as this string's blocks whose reference count is not set (a
+    // WideString's, see WideString::toUnicode), as its one holder.
+    static Self adoptUncountedRaw(void* raw) noexcept {
+        Self s;
+        s.chars_ = static_cast<CharT*>(raw);
+        if (s.chars_) header(s.chars_)->refs = 1;
+        return s;
+    }
     // The text of a raw pointer without taking a reference.
     static view_type viewRaw(const void* raw) noexcept {
         const auto* chars = static_cast<const CharT*>(raw);

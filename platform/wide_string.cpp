@@ -14,11 +14,17 @@ namespace rtl {
 
 namespace {
 
-// The block: a 32-bit length, the characters, a terminating zero.
+// The block: a 32-bit word of its own, a 32-bit length, the characters, a terminating zero.
+// A UnicodeString block has the same layout, its reference count in that first word, so that
+// a block changes kind without its characters being copied (see toUnicode).
 using LengthPrefix = std::uint32_t;
-static_assert(sizeof(LengthPrefix) % alignof(char16_t) == 0);
+struct BlockHeader {
+    std::uint32_t spare;  // a UnicodeString's reference count
+    LengthPrefix length;
+};
+static_assert(sizeof(BlockHeader) % alignof(char16_t) == 0);
 
-LengthPrefix* prefixOf(char16_t* chars) noexcept { return reinterpret_cast<LengthPrefix*>(chars) - 1; }
+BlockHeader* headerOf(char16_t* chars) noexcept { return reinterpret_cast<BlockHeader*>(chars) - 1; }
 const LengthPrefix* prefixOf(const char16_t* chars) noexcept {
     return reinterpret_cast<const LengthPrefix*>(chars) - 1;
 }
@@ -26,13 +32,13 @@ const LengthPrefix* prefixOf(const char16_t* chars) noexcept {
 std::size_t blockSize(std::size_t length) {
     // A longer string cannot be held at all: the same failure as a refused block.
     if (length > WideString::kMaxLength) throw std::bad_alloc();
-    return sizeof(LengthPrefix) + (length + 1) * sizeof(char16_t);
+    return sizeof(BlockHeader) + (length + 1) * sizeof(char16_t);
 }
 
 char16_t* charsOf(void* block, std::size_t length) noexcept {
-    auto* prefix = static_cast<LengthPrefix*>(block);
-    *prefix = static_cast<LengthPrefix>(length);
-    auto* chars = reinterpret_cast<char16_t*>(prefix + 1);
+    auto* header = static_cast<BlockHeader*>(block);
+    header->length = static_cast<LengthPrefix>(length);
+    auto* chars = reinterpret_cast<char16_t*>(header + 1);
     chars[length] = u'\0';
     return chars;
 }
@@ -85,7 +91,7 @@ WideString::view_type WideString::viewRaw(const void* raw) noexcept {
 
 void WideString::release() noexcept {
     if (!chars_) return;
-    BudgetFree(prefixOf(chars_));
+    BudgetFree(headerOf(chars_));
     chars_ = nullptr;
 }
 
@@ -97,7 +103,7 @@ void WideString::setLength(std::size_t newLength) {
         return;
     }
     // Text built piece by piece gets room to grow into (BudgetResize).
-    void* block = BudgetResize(chars_ ? prefixOf(chars_) : nullptr, blockSize(newLength));
+    void* block = BudgetResize(chars_ ? headerOf(chars_) : nullptr, blockSize(newLength));
     chars_ = charsOf(block, newLength);
 }
 
@@ -142,6 +148,17 @@ void* WideString::detachRaw() noexcept {
     void* raw = chars_;
     chars_ = nullptr;
     return raw;
+}
+
+UnicodeString WideString::toUnicode() && noexcept {
+    return UnicodeString::adoptUncountedRaw(detachRaw());
+}
+
+WideString WideString::fromUnicode(UnicodeString&& text) {
+    if (text.refCount() != 1) return WideString(text.view());
+    WideString s;
+    s.chars_ = static_cast<char16_t*>(text.detachRaw());
+    return s;
 }
 
 WideString WideString::concat(view_type a, view_type b) {

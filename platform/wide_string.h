@@ -1,7 +1,8 @@
-// The OLE-style 16-bit string of tcWideString values: UTF-16 code units in a heap block that
-// starts with the length and ends with a terminating zero. It is one pointer wide (pointing at
-// the first character; null for the empty string) and NOT reference counted: every copy,
-// assignment included, allocates a block of its own, as the platform's wide strings do.
+// The OLE-style 16-bit string of tcWideString values: UTF-16 code units in a heap block whose
+// characters follow the 32-bit length and end with a terminating zero. It is one pointer wide
+// (pointing at the first character; null for the empty string) and NOT reference counted:
+// every copy, assignment included, allocates a block of its own, as the platform's wide
+// strings do.
 #pragma once
 
 #include <compare>
@@ -10,6 +11,8 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+
+#include "platform/unicode_string.h"
 
 namespace rtl {
 
@@ -70,6 +73,13 @@ public:
     void* detachRaw() noexcept;
     // The text of a raw block without taking it over.
     static view_type viewRaw(const void* raw) noexcept;
+
+    // A WideString's block is laid out as a UnicodeString's (the word that holds a
+    // UnicodeString's reference count is unused here), so that text changes kind without a
+    // copy: `toUnicode` hands the block to a UnicodeString as its one holder, `fromUnicode`
+    // takes over a UnicodeString's block that has no other holder (a shared one is copied).
+    UnicodeString toUnicode() && noexcept;
+    static WideString fromUnicode(UnicodeString&& text);
 
     friend bool operator==(const WideString& a, const WideString& b) noexcept { return a.view() == b.view(); }
     friend bool operator==(const WideString& a, view_type b) noexcept { return a.view() == b; }

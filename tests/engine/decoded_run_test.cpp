@@ -143,6 +143,18 @@ const Case kCases[] = {
       "t := 'cd'; Twice(t); Twice(t); R := R + t + ' ' + Join('1', '2') + ' ';\n"
       "s := ''; s := s + s; t := ''; t := t + 'q'; s := t + s; R := R + s + '.' + t;"},
      true, "32 65 9866 cdcdcdcd 212 q.q", nullptr},
+    // Z := X + Y + ... ends with the temporary's store into Z and its pop: its characters are
+    // handed to Z (a string of either kind, an element, a var parameter); an 8-bit Z copies.
+    {"string chains handed over by their temporary",
+     {"string",
+      "type TA = array of string;\n"
+      "procedure Build(var t: string; n: Integer); var i: Integer; begin for i := 1 to n do t := t + IntToStr(i) + '.'; end;\n"
+      "var s, u: string; w: WideString; a: AnsiString; arr: TA; i: Integer; c: WideChar;",
+      "s := ''; w := ''; a := ''; c := 'z'; SetArrayLength(arr, 2);\n"
+      "for i := 1 to 5 do begin s := s + IntToStr(i) + ','; w := w + IntToStr(i * 2) + c; a := a + IntToStr(i) + '-';\n"
+      "arr[i mod 2] := arr[i mod 2] + 'x' + IntToStr(i); u := s + 'y' + 'z'; end;\n"
+      "Build(s, 3); R := s + ' ' + w + ' ' + a + ' ' + arr[0] + ' ' + arr[1] + ' ' + u;"},
+     true, "1,2,3,4,5,1.2.3. 2z4z6z8z10z 1-2-3-4-5- x2x4 x1x3x5 1,2,3,4,5,yz", nullptr},
     // The loop learns where each instruction went on; errors that leave a procedure for an
     // outer call of the same one, and a twin procedure of the same layout, must not make it
     // continue in the wrong place.

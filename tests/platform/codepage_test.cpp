@@ -117,6 +117,19 @@ TEST_F(CodePageTest, MultiByteCodePagesConvertBothWays) {
     EXPECT_EQ(EncodeChars(text.view(), "Shift_JIS"), sjis);
 }
 
+// ASCII text skips the converter only in code pages that give ASCII bytes their own
+// characters; EBCDIC does not, and a Char appended to a string follows the same rule.
+TEST_F(CodePageTest, AsciiTextOutsideAsciiCodePagesStillConverts) {
+    EXPECT_EQ(DecodeBytes("Ab1", "windows-1250"), u"Ab1");
+    EXPECT_EQ(DecodeBytes("\xC1\x82\xF1", "ibm-037"), u"Ab1");
+    EXPECT_NE(DecodeBytes("Ab1", "ibm-037"), u"Ab1");
+    SetAnsiCodePage("windows-1252");
+    EXPECT_TRUE(AnsiCodePageKeepsAscii());
+    SetAnsiCodePage("ibm-037");
+    EXPECT_FALSE(AnsiCodePageKeepsAscii());
+    EXPECT_EQ(AnsiToUnicode("\xC1"), u"A");
+}
+
 // Bytes that a code page does not decode, or decodes to a character it writes back as other
 // bytes, are kept as escape units (U+DC00 plus the byte), so that every text decoded this way
 // encodes back to its bytes.

@@ -52,6 +52,34 @@ TEST(WideStringTest, EveryCopyAndAssignmentHasItsOwnCharacters) {
     EXPECT_EQ(d, u"Rijeka");
 }
 
+// The two 16-bit strings lay out their blocks alike: text changes kind by handing its block
+// over, except a UnicodeString block that other strings share, which is copied.
+TEST(WideStringTest, ChangesKindWithoutCopyingAnUnsharedBlock) {
+    WideString w(u"Osijek");
+    const void* block = w.raw();
+    UnicodeString u = std::move(w).toUnicode();
+    EXPECT_TRUE(w.empty());
+    EXPECT_EQ(u.raw(), block);
+    EXPECT_EQ(u.refCount(), 1);
+    EXPECT_EQ(u, u"Osijek");
+
+    UnicodeString shared = u;
+    WideString copy = WideString::fromUnicode(std::move(shared));
+    EXPECT_NE(copy.raw(), block);
+    EXPECT_EQ(copy, u"Osijek");
+    EXPECT_EQ(u.refCount(), 2);  // the shared string was left as it was
+    shared = UnicodeString();
+
+    WideString back = WideString::fromUnicode(std::move(u));
+    EXPECT_TRUE(u.empty());
+    EXPECT_EQ(back.raw(), block);
+    EXPECT_EQ(storedLength(back), 6u);
+    back.append(u" grad");  // the block is a WideString's own: it grows and is freed as one
+    EXPECT_EQ(back, u"Osijek grad");
+    EXPECT_TRUE(WideString::fromUnicode(UnicodeString()).empty());
+    EXPECT_TRUE(WideString().toUnicode().empty());
+}
+
 TEST(WideStringTest, ResizeAppendAndSubstr) {
     WideString s(u"ab");
     s.resize(4);

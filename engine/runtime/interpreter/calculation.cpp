@@ -11,6 +11,7 @@
 #include "engine/runtime/interpreter/temp_scope.h"
 #include "engine/runtime/values/value_readers.h"
 #include "engine/runtime/values/values.h"
+#include "platform/codepage.h"
 #include "platform/exceptions.h"
 
 namespace ps {
@@ -157,12 +158,32 @@ bool Utf16Characters(const void* p, const TPSTypeRec* aType, std::u16string_view
     return true;
 }
 
+// The character of a WideChar, or of an ASCII Char in a code page that keeps ASCII as it is:
+// appended as it stands, without a converted string for it.
+bool SingleUtf16Character(const void* p, const TPSTypeRec* aType, char16_t& out) {
+    FollowReference(p, aType);
+    if (aType->FBaseType == tcWideChar) {
+        out = Load<char16_t>(p);
+        return true;
+    }
+    if (aType->FBaseType != tcChar) return false;
+    const auto byte = Load<std::uint8_t>(p);
+    if (byte >= 0x80 || !rtl::AnsiCodePageKeepsAscii()) return false;
+    out = static_cast<char16_t>(byte);
+    return true;
+}
+
 // dest := dest + src for a 16-bit string destination.
 template <typename String>
 void AppendUtf16(std::uint8_t* dest, const void* src, const TPSTypeRec* srcType) {
     std::u16string_view characters;
     if (Utf16Characters(src, srcType, characters)) {
         AppendInPlace<String>(dest, characters);
+        return;
+    }
+    char16_t single = 0;
+    if (SingleUtf16Character(src, srcType, single)) {
+        AppendInPlace<String>(dest, std::u16string_view(&single, 1));
         return;
     }
     const rtl::UnicodeString converted = ReadUnicodeString(src, srcType);
@@ -286,6 +307,23 @@ void ConcatenateUtf16(std::uint8_t* dest, std::uint8_t destCode, const void* fir
         StoreJoined<rtl::WideString>(dest, head, tail);
         const rtl::WideString released = rtl::WideString::adoptRaw(old);
     }
+}
+
+bool MoveUtf16String(std::uint8_t* dest, std::uint8_t destCode, std::uint8_t* src, std::uint8_t srcCode) {
+    void* block = LoadRef(src);
+    if (srcCode == tcUnicodeString && destCode == tcWideString && BorrowedUnicode(src)->refCount() > 1) return false;
+    StoreRef(src, nullptr);
+    if (srcCode == tcWideString && destCode == tcUnicodeString) {
+        block = rtl::WideString::adoptRaw(block).toUnicode().detachRaw();
+    } else if (srcCode == tcUnicodeString && destCode == tcWideString) {
+        block = rtl::WideString::fromUnicode(rtl::UnicodeString::adoptRaw(block)).detachRaw();
+    }
+    void* old = LoadRef(dest);
+    StoreRef(dest, block);
+    // Released last: the old string may share the block just stored.
+    if (destCode == tcUnicodeString) rtl::UnicodeString::adoptRaw(old);
+    else rtl::WideString::adoptRaw(old);
+    return true;
 }
 
 // coAs: the object must be of the class the source's type number names (nil always is).

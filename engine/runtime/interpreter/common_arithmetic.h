@@ -101,6 +101,13 @@ inline bool CalculateCommonDoubles(std::uint8_t* dest, std::uint8_t code, const 
 void ConcatenateUtf16(std::uint8_t* dest, std::uint8_t destCode, const void* first, std::uint8_t firstCode,
                       const void* second, std::uint8_t secondCode);
 
+// dest := src for two different 16-bit string cells when src's cell goes right after: src's
+// block is handed to dest as it stands (changing kind when the two differ), src's cell is left
+// empty and dest's old string released. False, with nothing changed, when the block cannot
+// change hands (a UnicodeString with other holders going into a WideString, which needs a
+// block of its own).
+bool MoveUtf16String(std::uint8_t* dest, std::uint8_t destCode, std::uint8_t* src, std::uint8_t srcCode);
+
 // A Double operand of a Variant integer operator, rounded as the Variant rules round it (to
 // the nearest, halves to even); false when the result would not fit in 32 bits, where the
 // rules work in 64 bits or report.

@@ -96,6 +96,9 @@ enum class DecodedOp : std::uint8_t {
     AssignLearnt,  // opAssign between operands of other types
     CompareJumpLearnt,  // a CompareJump whose comparison has plain operands
     CondBranchLearnt,   // a CondBranch whose comparison has plain operands
+    // opAssign Z, T; opPop of T, a 16-bit string temporary (what the compiler emits at the end
+    // of Z := X + Y + ...): T's characters are handed to Z instead of copied
+    StringMove,
 };
 
 struct DecodedInstr;

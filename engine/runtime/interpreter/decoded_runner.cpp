@@ -422,6 +422,23 @@ struct DecodedHandlers {
         e.FCurrentPosition = pop.Next;
     }
 
+    // opAssign Z, T; opPop of the 16-bit string temporary T (see DecodedOp::StringMove): T's
+    // block goes to Z and T goes empty. Runs as one while T is the top item and holds a 16-bit
+    // string, Z is another 16-bit string, and the block can change hands; otherwise the
+    // assignment runs alone and the opPop as the next instruction. Out of line: the time goes
+    // into the strings.
+    [[gnu::noinline]] static void StringMove(TPSExec& e, const DecodedInstr& d) {
+        Operand dest, src;
+        if (e.FCurrStackBase + d.B.Distance + 1 != e.FStack.Count() || !Resolve(e, d.B, src, false) ||
+            !IsUtf16String(src) || !ResolveWritable(e, d.A, dest, true) || !IsUtf16String(dest) || dest.P == src.P ||
+            !MoveUtf16String(dest.P, dest.aType->FBaseType, src.P, src.aType->FBaseType)) {
+            return Assign(e, d);
+        }
+        e.FCurrentPosition = d.Next;
+        e.FInstructionStart = d.Next;
+        Pop(e, *d.Then[0]);
+    }
+
     // ---- Specialised forms ----
 
     // The cell of a plain variable or constant operand when the variable's item still has the
@@ -455,6 +472,7 @@ struct DecodedHandlers {
     // specialised form, the most common types one of their own.
     static void Specialise(TPSExec& e, DecodedInstr& d) noexcept {
         d.SpecialiseChecked = true;
+        if (d.Op == DecodedOp::Assign && DecodedRunner::FuseStringMove(e, d)) return;
         if (d.FastOp == DecodedOp::CompareJump || d.FastOp == DecodedOp::CondBranch) {
             // The comparison is the sequence's first instruction (CompareJump) or its second.
             auto& compare = const_cast<DecodedInstr&>(d.FastOp == DecodedOp::CompareJump ? d : *d.Then[0]);
@@ -813,9 +831,9 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         &&Pop, &&PopJump, &&Jump, &&ConditionalJump, &&SetFlag, &&JumpIfFlag, &&SetPointer,
         &&Increment, &&Decrement, &&Call, &&Return, &&Nop, &&TryFuse, &&CondBranch, &&CompareJump,
         &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation, &&SelfAssign, &&CalcInt32, &&CalcDouble, &&CopyScalar,
-        &&CalcVariant, &&CalcLearnt, &&AssignLearnt, &&CompareJumpLearnt, &&CondBranchLearnt,
+        &&CalcVariant, &&CalcLearnt, &&AssignLearnt, &&CompareJumpLearnt, &&CondBranchLearnt, &&StringMove,
     };
-    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::CondBranchLearnt) + 1);
+    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::StringMove) + 1);
     // Before the first instruction: a current instruction that has learnt nothing.
     DecodedInstr start;
     DecodedInstr* d = &start;
@@ -973,6 +991,9 @@ CompareJumpLearnt:
     TAVRIN_NEXT_INSTRUCTION();
 CondBranchLearnt:
     DecodedHandlers::CondBranchLearnt(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+StringMove:
+    DecodedHandlers::StringMove(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 #undef TAVRIN_NEXT_FOLLOWING
 #undef TAVRIN_NEXT_INSTRUCTION

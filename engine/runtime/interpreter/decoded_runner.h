@@ -32,6 +32,9 @@ struct DecodedRunner {
     // Checks whether the instructions from `head` on form a sequence that runs as one and sets
     // head.FastOp accordingly.
     static void Fuse(TPSExec& exec, DecodedInstr& head);
+    // Checks whether an opAssign, run for the first time, is the store of a 16-bit string
+    // temporary that goes right after it, and if so sets FastOp to StringMove.
+    static bool FuseStringMove(TPSExec& exec, DecodedInstr& assign) noexcept;
 
 private:
     static DecodedInstr* At(TPSExec& exec, std::uint32_t position);

@@ -21,6 +21,13 @@ bool IsLocalVariable(const DecodedOperand& a) noexcept {
     return a.OperandKind == DecodedOperand::Kind::Variable && !a.Global;
 }
 
+// Whether an operand reaches the items from frame distance t on (the temporaries of a
+// sequence): as the variable itself, or as an element's index variable.
+bool RefersToItemsFrom(const DecodedOperand& op, std::int64_t t) noexcept {
+    return !op.Global && op.OperandKind != Kind::Constant &&
+           (op.Distance >= t || (op.OperandKind == Kind::ElementByVar && !op.IndexGlobal && op.IndexDistance >= t));
+}
+
 }  // namespace
 
 // The decoded instruction at `position` when it lies inside the code; null otherwise.
@@ -159,10 +166,7 @@ void DecodedRunner::FuseConcatenation(TPSExec& exec, DecodedInstr& head) {
     if (code != tcUnicodeString && code != tcWideString) return;
     const DecodedInstr& assign = *head.Then[0];
     const std::int64_t t = assign.A.Distance;
-    const auto refersToTemporary = [t](const DecodedOperand& op) {
-        return !op.Global && op.OperandKind != Kind::Constant &&
-               (op.Distance >= t || (op.OperandKind == Kind::ElementByVar && !op.IndexGlobal && op.IndexDistance >= t));
-    };
+    const auto refersToTemporary = [t](const DecodedOperand& op) { return RefersToItemsFrom(op, t); };
     const auto isTemporary = [t](const DecodedOperand& op) { return IsLocalVariable(op) && op.Distance == t; };
     DecodedInstr* add = At(exec, assign.Next);
     if (!add || add->Op != DecodedOp::Calculate || add->Modifier != coAdd || !isTemporary(add->A)) return;
@@ -175,6 +179,26 @@ void DecodedRunner::FuseConcatenation(TPSExec& exec, DecodedInstr& head) {
     head.Then[2] = store;
     head.Then[3] = pop;
     head.FastOp = DecodedOp::Concatenation;
+}
+
+// opAssign Z, T; opPop, where T is a local variable holding a 16-bit string now and Z does not
+// reach T or the items above it: the store of a temporary that goes right after it.
+bool DecodedRunner::FuseStringMove(TPSExec& exec, DecodedInstr& assign) noexcept {
+    if (!IsLocalVariable(assign.B) || RefersToItemsFrom(assign.A, assign.B.Distance)) return false;
+    DecodedInstr* pop = nullptr;
+    try {
+        pop = At(exec, assign.Next);
+    } catch (...) {
+        return false;  // no room to decode the next instruction: the assignment stays as it is
+    }
+    if (!pop || pop->Op != DecodedOp::Pop) return false;
+    const std::int64_t index = exec.CurrStackBase() + assign.B.Distance;
+    if (index < 0 || index >= exec.Stack().Count()) return false;
+    const std::uint8_t code = exec.Stack().ItemAt(static_cast<std::uint32_t>(index))->FType->FBaseType;
+    if (code != tcUnicodeString && code != tcWideString) return false;
+    assign.Then[0] = pop;
+    assign.FastOp = DecodedOp::StringMove;
+    return true;
 }
 
 }  // namespace ps

@@ -156,16 +156,22 @@ rtl::UnicodeString TPSStack::GetUnicodeString(std::int64_t ItemNo) const {
     return ReadUnicodeString(item->Data(), item->FType);
 }
 
-void TPSStack::Assign(std::int64_t ItemNo, const void* src, TPSTypeRec* srcType) {
+void* TPSStack::AssignTarget(std::int64_t ItemNo, const TPSTypeRec*& destType) const {
     TPSVariant* item = CheckedItem(ItemNo);
     void* dest = item->Data();
-    const TPSTypeRec* destType = item->FType;
+    destType = item->FType;
     if (destType->FBaseType == tcPointer) {
         const PointerValue target = LoadPointer(dest);
         if (!target.Target || !target.TargetType) RaiseTypeMismatch();
         dest = target.Target;
         destType = target.TargetType;
     }
+    return dest;
+}
+
+void TPSStack::Assign(std::int64_t ItemNo, const void* src, TPSTypeRec* srcType) {
+    const TPSTypeRec* destType = nullptr;
+    void* dest = AssignTarget(ItemNo, destType);
     if (AssignValue(dest, destType, src, srcType) != AssignStatus::Ok) RaiseTypeMismatch();
 }
 
@@ -196,7 +202,11 @@ void TPSStack::SetWideString(std::int64_t ItemNo, const rtl::WideString& Data) {
 }
 
 void TPSStack::SetUnicodeString(std::int64_t ItemNo, const rtl::UnicodeString& Data) {
-    Assign(ItemNo, &Data, StandardType(tcUnicodeString));
+    // The usual case, a string function's result into a UnicodeString, shares the text.
+    const TPSTypeRec* destType = nullptr;
+    void* dest = AssignTarget(ItemNo, destType);
+    if (destType->FBaseType == tcUnicodeString) StoreUnicode(dest, Data);
+    else if (AssignValue(dest, destType, &Data, StandardType(tcUnicodeString)) != AssignStatus::Ok) RaiseTypeMismatch();
 }
 
 }  // namespace ps

@@ -117,6 +117,8 @@ private:
     void RebaseItems(std::uintptr_t oldStart, std::uintptr_t distance) noexcept;
     TPSVariant* CheckedItem(std::int64_t ItemNo) const;
     void* MovedAlong(void* p, const std::uint8_t* oldData, std::uint32_t oldLength) const noexcept;
+    // The cell a value assigned to item ItemNo goes to (through a by-reference item) and its type.
+    void* AssignTarget(std::int64_t ItemNo, const TPSTypeRec*& destType) const;
     // Stores a value of the given source type into the item with the assignment rules.
     void Assign(std::int64_t ItemNo, const void* src, TPSTypeRec* srcType);
     // Makes room for a used length beyond the capacity: at least doubles the buffer, never
