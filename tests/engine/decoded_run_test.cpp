@@ -143,6 +143,20 @@ const Case kCases[] = {
       "t := 'cd'; Twice(t); Twice(t); R := R + t + ' ' + Join('1', '2') + ' ';\n"
       "s := ''; s := s + s; t := ''; t := t + 'q'; s := t + s; R := R + s + '.' + t;"},
      true, "32 65 9866 cdcdcdcd 212 q.q", nullptr},
+    // if on a comparison whose left operand is a temporary (a number, a string that must be
+    // released, a Variant that changes what it holds) runs as one; a comparison that fails
+    // reports at itself.
+    {"conditions on temporaries",
+     {"Integer", "var i: Integer; s: string; v: Variant; x: Double;",
+      "R := 0; s := 'ab'; for i := 1 to 6 do begin if i * 2 > 7 then R := R + 1;\n"
+      "if s + 'x' = 'abx' then R := R + 10; x := i / 4; if x + 0.5 >= 1.5 then R := R + 100;\n"
+      "if i < 4 then v := i else v := 'q' + IntToStr(i);\n"
+      "if i < 4 then begin if v + 1 = 3 then R := R + 1000; end else if v + '!' = 'q5!' then R := R + 10000; end;"},
+     true, "11363", nullptr},
+    {"a failing condition on a temporary",
+     {"Integer", "var v: Variant; i: Integer;",
+      "R := 0; for i := 1 to 3 do begin if i = 3 then v := 'abc' else v := i; if v + v > 1 then R := R + 1; end;"},
+     false, "2", "Exception: Invalid variant type cast"},
     // Z := X + Y + ... ends with the temporary's store into Z and its pop: its characters are
     // handed to Z (a string of either kind, an element, a var parameter); an 8-bit Z copies.
     {"string chains handed over by their temporary",

@@ -96,6 +96,11 @@ enum class DecodedOp : std::uint8_t {
     AssignLearnt,  // opAssign between operands of other types
     CompareJumpLearnt,  // a CompareJump whose comparison has plain operands
     CondBranchLearnt,   // a CondBranch whose comparison has plain operands
+    // opCompare X, L, R into the Boolean X below the top item; opPop; opSetFlag X; opPop;
+    // opJumpIfFlag (an if on a comparison whose operand needed a temporary), and the same
+    // with the comparison's operands learnt
+    CompareDropBranch,
+    CompareDropBranchLearnt,
     // opAssign Z, T; opPop of T, a 16-bit string temporary (what the compiler emits at the end
     // of Z := X + Y + ...): T's characters are handed to Z instead of copied
     StringMove,

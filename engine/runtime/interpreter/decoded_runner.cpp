@@ -346,6 +346,29 @@ struct DecodedHandlers {
         e.FCurrentPosition = e.FJumpFlag ? jump.Target : jump.Next;
     }
 
+    // opCompare X, L, R; opPop; opSetFlag X; opPop; opJumpIfFlag (see
+    // DecodedOp::CompareDropBranch): X and the temporary above it go again at the end, so only
+    // the flag and the position remain. Runs as one when X is the Boolean below the top item
+    // and the comparison, from the learnt operands (Learnt) or resolved ones, is of common
+    // types; otherwise the comparison runs alone and the others after it.
+    template <bool Learnt>
+    [[gnu::always_inline]] static void RunCompareDropBranch(TPSExec& e, const DecodedInstr& d) {
+        const DecodedInstr& setFlag = *d.Then[1];
+        const DecodedInstr& jump = *d.Then[3];
+        const std::uint32_t count = e.FStack.Count();
+        bool result = false;
+        if (count < 2 || e.FCurrStackBase + d.A.Distance != std::int64_t{count} - 2 ||
+            e.FStack.ItemAt(count - 2)->FType->FBaseType != tcU8 ||
+            e.FStack.ItemAt(count - 1)->FType->FBaseType == tcReturnAddress ||
+            !(Learnt ? LearntComparison(e, d, result) : CommonComparison(e, d, result))) {
+            return RunSingle(e, const_cast<DecodedInstr*>(&d));
+        }
+        e.FStack.Pop();
+        e.FStack.Pop();
+        e.FJumpFlag = setFlag.Modifier != 0 ? !result : result;
+        e.FCurrentPosition = e.FJumpFlag ? jump.Target : jump.Next;
+    }
+
     // opCompare into a Boolean variable, then a conditional jump on that variable.
     [[gnu::always_inline]] static void CompareJump(TPSExec& e, const DecodedInstr& d) {
         const DecodedInstr& jump = *d.Then[0];
@@ -473,12 +496,14 @@ struct DecodedHandlers {
     static void Specialise(TPSExec& e, DecodedInstr& d) noexcept {
         d.SpecialiseChecked = true;
         if (d.Op == DecodedOp::Assign && DecodedRunner::FuseStringMove(e, d)) return;
-        if (d.FastOp == DecodedOp::CompareJump || d.FastOp == DecodedOp::CondBranch) {
-            // The comparison is the sequence's first instruction (CompareJump) or its second.
-            auto& compare = const_cast<DecodedInstr&>(d.FastOp == DecodedOp::CompareJump ? d : *d.Then[0]);
+        if (d.FastOp == DecodedOp::CompareJump || d.FastOp == DecodedOp::CondBranch ||
+            d.FastOp == DecodedOp::CompareDropBranch) {
+            // The comparison is the sequence's first instruction, or the second of a CondBranch.
+            auto& compare = const_cast<DecodedInstr&>(d.FastOp == DecodedOp::CondBranch ? *d.Then[0] : d);
             if (LearnOperand(e, compare.B) && LearnOperand(e, compare.C)) {
                 d.FastOp = d.FastOp == DecodedOp::CompareJump ? DecodedOp::CompareJumpLearnt
-                                                              : DecodedOp::CondBranchLearnt;
+                           : d.FastOp == DecodedOp::CondBranch ? DecodedOp::CondBranchLearnt
+                                                               : DecodedOp::CompareDropBranchLearnt;
             }
             return;
         }
@@ -831,7 +856,8 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         &&Pop, &&PopJump, &&Jump, &&ConditionalJump, &&SetFlag, &&JumpIfFlag, &&SetPointer,
         &&Increment, &&Decrement, &&Call, &&Return, &&Nop, &&TryFuse, &&CondBranch, &&CompareJump,
         &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation, &&SelfAssign, &&CalcInt32, &&CalcDouble, &&CopyScalar,
-        &&CalcVariant, &&CalcLearnt, &&AssignLearnt, &&CompareJumpLearnt, &&CondBranchLearnt, &&StringMove,
+        &&CalcVariant, &&CalcLearnt, &&AssignLearnt, &&CompareJumpLearnt, &&CondBranchLearnt, &&CompareDropBranch,
+        &&CompareDropBranchLearnt, &&StringMove,
     };
     static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::StringMove) + 1);
     // Before the first instruction: a current instruction that has learnt nothing.
@@ -991,6 +1017,13 @@ CompareJumpLearnt:
     TAVRIN_NEXT_INSTRUCTION();
 CondBranchLearnt:
     DecodedHandlers::CondBranchLearnt(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+CompareDropBranch:
+    if (!d->SpecialiseChecked) Specialise(e, *d);
+    DecodedHandlers::RunCompareDropBranch<false>(e, *d);
+    TAVRIN_NEXT_INSTRUCTION();
+CompareDropBranchLearnt:
+    DecodedHandlers::RunCompareDropBranch<true>(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
 StringMove:
     DecodedHandlers::StringMove(e, *d);

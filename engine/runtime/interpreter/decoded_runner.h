@@ -41,6 +41,7 @@ private:
     static std::vector<PathStep> PathSteps(TPSExec& exec, std::int64_t p, std::uint32_t& position);
     static void FusePointerPath(TPSExec& exec, DecodedInstr& head);
     static bool FuseCondBranch(TPSExec& exec, DecodedInstr& head);
+    static void FuseCompareDropBranch(TPSExec& exec, DecodedInstr& head);
     static void FusePushAssign(TPSExec& exec, DecodedInstr& head);
     static void FuseConcatenation(TPSExec& exec, DecodedInstr& head);
 };

@@ -91,10 +91,33 @@ void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
         head.FastOp = DecodedOp::SelfAssign;
     } else if (head.Op == DecodedOp::Compare) {
         DecodedInstr* jump = At(exec, head.Next);
-        if (!jump || jump->Op != DecodedOp::ConditionalJump || !SameVariable(jump->A, head.A)) return;
-        head.Then[0] = jump;
-        head.FastOp = DecodedOp::CompareJump;
+        if (!jump) return;
+        if (jump->Op == DecodedOp::ConditionalJump && SameVariable(jump->A, head.A)) {
+            head.Then[0] = jump;
+            head.FastOp = DecodedOp::CompareJump;
+            return;
+        }
+        FuseCompareDropBranch(exec, head);
     }
+}
+
+// opCompare X, L, R; opPop; opSetFlag X; opPop; opJumpIfFlag with X a local variable (the
+// handler checks that X is the item below the top one when it runs).
+void DecodedRunner::FuseCompareDropBranch(TPSExec& exec, DecodedInstr& head) {
+    if (!IsLocalVariable(head.A)) return;
+    DecodedInstr* dropOperand = At(exec, head.Next);
+    if (!dropOperand || dropOperand->Op != DecodedOp::Pop) return;
+    DecodedInstr* setFlag = At(exec, dropOperand->Next);
+    if (!setFlag || setFlag->Op != DecodedOp::SetFlag || !SameVariable(setFlag->A, head.A)) return;
+    DecodedInstr* dropFlag = At(exec, setFlag->Next);
+    if (!dropFlag || dropFlag->Op != DecodedOp::Pop) return;
+    DecodedInstr* jump = At(exec, dropFlag->Next);
+    if (!jump || jump->Op != DecodedOp::JumpIfFlag) return;
+    head.Then[0] = dropOperand;
+    head.Then[1] = setFlag;
+    head.Then[2] = dropFlag;
+    head.Then[3] = jump;
+    head.FastOp = DecodedOp::CompareDropBranch;
 }
 
 void DecodedRunner::FusePointerPath(TPSExec& exec, DecodedInstr& head) {
