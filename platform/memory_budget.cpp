@@ -1,10 +1,12 @@
 #include "platform/memory_budget.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 
 namespace rtl {
@@ -123,6 +125,14 @@ void BudgetFree(void* block) noexcept {
     if (!block) return;
     Adjust(0, malloc_usable_size(block));
     std::free(block);
+}
+
+void ReleasePagesLazily(void* from, void* to) noexcept {
+    static const auto pageSize = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + pageSize - 1) & ~(pageSize - 1);
+    const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) & ~(pageSize - 1);
+    // Without MADV_FREE (an old kernel) the pages simply stay with the block.
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_FREE);
 }
 
 std::size_t BudgetBlockSize(const void* block) noexcept {

@@ -44,6 +44,11 @@ void* BudgetResize(void* block, std::size_t bytes);
 // The bytes a block may hold, at least what it was asked for.
 std::size_t BudgetBlockSize(const void* block) noexcept;
 
+// Hands the whole pages between the two addresses (inside a block the caller keeps) back to
+// the system lazily: it takes them when it needs memory, and until then a write to one keeps
+// it as it is, without a fault. The caller must write a page again before reading it.
+void ReleasePagesLazily(void* from, void* to) noexcept;
+
 // A standard allocator over the functions above, for containers that hold script values.
 template <typename T>
 struct BudgetAllocator {

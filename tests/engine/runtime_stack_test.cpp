@@ -128,6 +128,31 @@ TEST_F(RuntimeStack, ReferencesIntoTheBufferFollowEveryMove) {
     EXPECT_TRUE(allPointAtTheFirst());
 }
 
+// A stack that shrinks keeps its block: going deep again moves nothing, and what is pushed
+// then reads back (the pages given back lazily may come back zeroed or as they were).
+TEST_F(RuntimeStack, GoingDeepAgainReusesTheBlock) {
+    TPSTypeRec* integer = Type(tcS64);
+    const auto fill = [&](std::int64_t base) {
+        for (std::int64_t i = 0; i < 400000; ++i) Store<std::int64_t>(stack.PushType(integer)->Data(), base + i);
+    };
+    const auto holds = [&](std::int64_t base) {
+        for (std::uint32_t i = 0; i < stack.Count(); ++i) {
+            if (Load<std::int64_t>(stack.Items(i)->Data()) != base + i) return false;
+        }
+        return stack.Count() == 400000;
+    };
+    fill(0);
+    ASSERT_TRUE(holds(0));
+    const std::uint8_t* block = stack.FDataPtr;
+    const std::uint32_t deep = stack.FCapacity;
+    stack.PopTo(0);
+    EXPECT_EQ(stack.FCapacity, TPSStack::KeptCapacity);
+    fill(7000000);
+    EXPECT_EQ(stack.FDataPtr, block);
+    EXPECT_EQ(stack.FCapacity, deep);
+    EXPECT_TRUE(holds(7000000));
+}
+
 TEST_F(RuntimeStack, MovingTheBufferRebasesReferencesIntoIt) {
     TPSTypeRec* integer = Type(tcS32);
     TPSTypeRec* pointer = Type(tcPointer);

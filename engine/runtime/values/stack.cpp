@@ -10,6 +10,7 @@
 #include "engine/runtime/values/value_readers.h"
 #include "engine/runtime/values/values.h"
 #include "platform/exceptions.h"
+#include "platform/memory_budget.h"
 
 namespace ps {
 
@@ -45,10 +46,7 @@ void TPSStack::CompactItems() {
     // unused, and keeps room to grow: a deep stack that unwinds then does not copy its list
     // every 512 pops.
     if (FItems.capacity() <= KeptItems || FItems.capacity() / 4 <= fit) return;
-    std::vector<TPSVariant*> compact;
-    compact.reserve(fit * 2);
-    compact.assign(FItems.begin(), FItems.end());
-    FItems.swap(compact);
+    FItems.Cut(fit * 2);
 }
 
 void TPSStack::Clear() {
@@ -56,16 +54,24 @@ void TPSStack::Clear() {
         TPSVariant* item = Items(i);
         if (item->FType && ValueNeedsFinalization(item->FType->FBaseType)) FinalizeValue(item->Data(), item->FType);
     }
-    FItems.clear();
-    FItems.shrink_to_fit();
+    FItems.Release();
     FLength = 0;
     std::free(FDataPtr);
     FDataPtr = nullptr;
     FCapacity = 0;
+    FReserved = 0;
 }
 
 void TPSStack::SetCapacity(std::uint32_t Value) {
     if (Value < FLength) throw rtl::Exception("Capacity < Length");
+    if (FDataPtr && Value <= FReserved) {
+        // The block keeps its size and place: pages beyond the new capacity go back to the
+        // system lazily (it takes them when it needs memory), so that a recursion that goes
+        // deep again reuses them instead of faulting in fresh zeroed pages, and nothing moves.
+        if (Value < FCapacity) rtl::ReleasePagesLazily(FDataPtr + Value, FDataPtr + FCapacity);
+        FCapacity = Value;
+        return;
+    }
     // Reallocation keeps the used bytes; a large buffer usually changes size in place or has
     // its pages moved by the system rather than copied. The old address is kept only as a
     // number, to rebase the items by the distance the buffer moved.
@@ -74,6 +80,7 @@ void TPSStack::SetCapacity(std::uint32_t Value) {
     if (!fresh) throw std::bad_alloc();
     FDataPtr = fresh;
     FCapacity = Value;
+    FReserved = Value;
     const std::uintptr_t distance = reinterpret_cast<std::uintptr_t>(fresh) - oldStart;
     if (distance != 0) RebaseItems(oldStart, distance);
 }

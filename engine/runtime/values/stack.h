@@ -3,14 +3,15 @@
 // reference followed by the value) laid out one after the other in one contiguous buffer of
 // whole 4096-byte blocks. The buffer doubles when it runs full and, above 1 MiB, halves once
 // three quarters of it stand free, so a stack that grows to n bytes and back costs time linear
-// in n however deep it gets; an ordered list holds the address of every item and is compacted
-// after 512 removals when most of its room is unused. Pushing and popping do not allocate per
-// item; only values that own memory do.
+// in n however deep it gets; the pages a smaller capacity no longer covers go back to the
+// system lazily while the block keeps its place. An ordered list holds the address of every
+// item and is cut after 512 removals when most of its room is unused, in the same way. Pushing and
+// popping do not allocate per item; only values that own memory do.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "engine/runtime/values/item_list.h"
 #include "engine/runtime/values/number_variants.h"
 #include "engine/runtime/values/type_records.h"
 #include "engine/runtime/values/value_layout.h"
@@ -57,8 +58,9 @@ public:
     void PopTo(std::uint32_t count);
     // Finalizes every item, empties the list and releases the buffer.
     void Clear();
-    // Moves the items into a buffer of Value bytes; below the used length raises
-    // "Capacity < Length".
+    // Makes the capacity Value bytes: beyond the block's size the items move into a block of
+    // that size; within it the block stays and the pages beyond the capacity go back to the
+    // system lazily. Below the used length raises "Capacity < Length".
     void SetCapacity(std::uint32_t Value);
 
     // After a push moved the buffer, a pointer that pointed into the used part of the old
@@ -132,7 +134,10 @@ private:
     static constexpr std::size_t MinCompactedItems = 64;
     static constexpr std::size_t KeptItems = KeptCapacity / sizeof(TPSVariant*);
 
-    std::vector<TPSVariant*> FItems;
+    ItemList FItems;
+    // The bytes the buffer's block really holds: a capacity that shrinks keeps the block (see
+    // SetCapacity), so it may be more than FCapacity.
+    std::uint32_t FReserved = 0;
     std::uint32_t FRemovals = 0;
     std::uint32_t FMaxCapacity = DefaultMaxCapacity;
 };
