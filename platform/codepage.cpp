@@ -293,8 +293,10 @@ AnsiString EncodeChars(std::u16string_view text, std::string_view codePage) {
 }
 
 bool IsValidInCodePage(std::string_view bytes, std::string_view codePage) {
-    UConverter* converter = converterFor(codePage).handle.get();
-    if (bytes.empty()) return true;
+    Converter& found = converterFor(codePage);
+    // ASCII, the most frequent text, is valid wherever each byte below 0x80 is its character.
+    if (bytes.empty() || (found.keepsAscii && isAscii(bytes))) return true;
+    UConverter* converter = found.handle.get();
     UErrorCode error = U_ZERO_ERROR;
     ucnv_resetToUnicode(converter);
     ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &error);

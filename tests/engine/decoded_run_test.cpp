@@ -143,6 +143,13 @@ const Case kCases[] = {
       "t := 'cd'; Twice(t); Twice(t); R := R + t + ' ' + Join('1', '2') + ' ';\n"
       "s := ''; s := s + s; t := ''; t := t + 'q'; s := t + s; R := R + s + '.' + t;"},
      true, "32 65 9866 cdcdcdcd 212 q.q", nullptr},
+    // An instruction that runs from its bytes (here opBitwiseNot) right after one that finished
+    // inline (x := x) reports its error at itself, also when a handler catches it.
+    {"an error of an instruction without a decoded form after one finished inline",
+     {"Integer", "var i: Integer; v: Variant;",
+      "R := 0; for i := 1 to 4 do try if i < 3 then v := True else v := 'abc'; R := R + 1; v := not v; "
+      "except R := R + 10 * i; end;"},
+     true, "74", nullptr},
     // if on a comparison whose left operand is a temporary (a number, a string that must be
     // released, a Variant that changes what it holds) runs as one; a comparison that fails
     // reports at itself.

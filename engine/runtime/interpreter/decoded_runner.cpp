@@ -818,7 +818,9 @@ struct DecodedHandlers {
     // Records that the run went on from `d` at `position` of d's procedure, to `next`.
     [[gnu::always_inline]] static void Learn(DecodedInstr& d, std::uint32_t position, DecodedInstr* next) noexcept {
         if (&d == &RunFromBytes || &d == &NotDecoded || next == &NotDecoded) return;
-        if (position == d.Next) d.Following = next;
+        // RunFromBytes stands in for every instruction without a decoded form: it has no
+        // position of its own to go on to, so those are reached through the position.
+        if (position == d.Next && next != &RunFromBytes) d.Following = next;
         for (int i = 0; i < 2; ++i) {
             if (!d.Continuation[i]) {
                 d.ContinuationAt[i] = position;
