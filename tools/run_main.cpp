@@ -174,6 +174,7 @@ private:
 // data when asked. False after printing the compile report.
 bool CompileScript(const Options& options, const tav::ScriptSource& script, int& status) {
     RunnerHost host(false);
+    host.ScriptText().SetCapacity(static_cast<int>(script.lines.size()));
     for (const rtl::UnicodeString& line : script.lines) host.ScriptText().Add(line);
     const ps::TPSRunResult compiled = ps::CompileAndRun(host.Script(), true);
     if (compiled.Outcome != ps::TPSRunOutcome::Succeeded) {
