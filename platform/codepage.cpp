@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -87,19 +88,28 @@ char* writable(AnsiString& s) { return s.unique(); }
 char16_t* writable(UnicodeString& s) { return s.unique(); }
 char16_t* writable(WideString& s) { return s.unique(); }
 
+// Whether every unit of the text is below 0x80 (ASCII, the most frequent text).
+template <typename CharT>
+bool isAscii(std::basic_string_view<CharT> text) noexcept {
+    return std::all_of(text.begin(), text.end(), [](CharT unit) { return static_cast<std::uint32_t>(unit) < 0x80; });
+}
+
+// ASCII bytes as the UTF-16 units of the same numbers.
+template <typename Utf16Out>
+Utf16Out widenAscii(std::string_view bytes) {
+    Utf16Out out;
+    out.resize(bytes.size());
+    char16_t* units = writable(out);
+    for (std::size_t i = 0; i < bytes.size(); ++i) units[i] = static_cast<char16_t>(bytes[i]);
+    return out;
+}
+
 template <typename Utf16Out>
 Utf16Out decodeUtf8(std::string_view bytes) {
+    if (isAscii(bytes)) return widenAscii<Utf16Out>(bytes);
     // Every UTF-8 sequence (or invalid byte) gives at most as many UTF-16 units as it has bytes.
     Utf16Out out;
     out.resize(bytes.size());
-    // ASCII, the most frequent text, is its own UTF-16.
-    char16_t* units = writable(out);
-    std::size_t ascii = 0;
-    while (ascii < bytes.size() && static_cast<unsigned char>(bytes[ascii]) < 0x80) {
-        units[ascii] = static_cast<char16_t>(bytes[ascii]);
-        ++ascii;
-    }
-    if (ascii == bytes.size()) return out;
     int32_t length = 0;
     UErrorCode error = U_ZERO_ERROR;
     u_strFromUTF8WithSub(writable(out), icuLength(out.size()), &length, bytes.data(), icuLength(bytes.size()),
@@ -133,19 +143,6 @@ Utf16Out decodeWith(UConverter* converter, std::string_view bytes) {
     return out;
 }
 
-bool isAscii(std::string_view bytes) noexcept {
-    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
-}
-
-template <typename Utf16Out>
-Utf16Out widenAscii(std::string_view bytes) {
-    Utf16Out out;
-    out.resize(bytes.size());
-    char16_t* units = writable(out);
-    for (std::size_t i = 0; i < bytes.size(); ++i) units[i] = static_cast<char16_t>(bytes[i]);
-    return out;
-}
-
 template <typename Utf16Out>
 Utf16Out decode(std::string_view bytes, std::string_view codePage) {
     Converter& converter = converterFor(codePage);
@@ -159,8 +156,8 @@ template <typename ByteOut>
 ByteOut encodeUtf8(std::u16string_view text) {
     // A UTF-16 unit gives at most three UTF-8 bytes (a surrogate pair gives four for two units).
     ByteOut out;
-    // ASCII, the most frequent text, is its own UTF-8.
-    if (std::all_of(text.begin(), text.end(), [](char16_t unit) { return unit < 0x80; })) {
+    // ASCII is its own UTF-8.
+    if (isAscii(text)) {
         out.resize(text.size());
         char* bytes = writable(out);
         for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<char>(text[i]);

@@ -321,8 +321,11 @@ bool MoveUtf16String(std::uint8_t* dest, std::uint8_t destCode, std::uint8_t* sr
     void* old = LoadRef(dest);
     StoreRef(dest, block);
     // Released last: the old string may share the block just stored.
-    if (destCode == tcUnicodeString) rtl::UnicodeString::adoptRaw(old);
-    else rtl::WideString::adoptRaw(old);
+    if (destCode == tcUnicodeString) {
+        const rtl::UnicodeString released = rtl::UnicodeString::adoptRaw(old);
+    } else {
+        const rtl::WideString released = rtl::WideString::adoptRaw(old);
+    }
     return true;
 }
 

@@ -402,12 +402,8 @@ struct DecodedHandlers {
                                                            const Operand& src) noexcept {
         const std::uint8_t code = type->FBaseType;
         const std::uint8_t srcCode = src.aType->FBaseType;
-        if (code == srcCode && IsPlainScalar(code) && type->FRealSize == 8) {
-            Store<std::uint64_t>(cell, Load<std::uint64_t>(src.P));
-            return true;
-        }
-        if (code == srcCode && IsPlainScalar(code) && type->FRealSize == 4) {
-            Store<std::uint32_t>(cell, Load<std::uint32_t>(src.P));
+        if (IsWordCopy(code, srcCode, type->FRealSize)) {
+            CopyWord(cell, src.P, type->FRealSize);
             return true;
         }
         return code == tcVariant && (srcCode == tcS32 || srcCode == tcVariant) && AssignPlainVariant(cell, src.P, srcCode);
@@ -516,9 +512,8 @@ struct DecodedHandlers {
             else if (code == tcVariant) d.FastOp = DecodedOp::CalcVariant;
             else d.FastOp = DecodedOp::CalcLearnt;
         } else if (d.Op == DecodedOp::Assign) {
-            const std::uint32_t size = d.A.LearntType->FRealSize;
-            const bool scalarCopy = code == srcCode && IsPlainScalar(code) && (size == 4 || size == 8);
-            d.FastOp = scalarCopy ? DecodedOp::CopyScalar : DecodedOp::AssignLearnt;
+            const bool wordCopy = IsWordCopy(code, srcCode, d.A.LearntType->FRealSize);
+            d.FastOp = wordCopy ? DecodedOp::CopyScalar : DecodedOp::AssignLearnt;
         }
     }
 
@@ -551,8 +546,7 @@ struct DecodedHandlers {
         std::uint8_t* a = nullptr;
         std::uint8_t* b = nullptr;
         if (!LearntCells(e, d, a, b)) return false;
-        if (d.A.LearntType->FRealSize == 8) Store<std::uint64_t>(a, Load<std::uint64_t>(b));
-        else Store<std::uint32_t>(a, Load<std::uint32_t>(b));
+        CopyWord(a, b, d.A.LearntType->FRealSize);
         return true;
     }
 

@@ -15,6 +15,16 @@ inline bool IsPlainScalar(std::uint8_t code) noexcept {
            code == tcCurrency;
 }
 
+// A copy between two values of one plain type that is one 4- or 8-byte word: the copies the
+// specialised and fused forms do inline.
+inline bool IsWordCopy(std::uint8_t code, std::uint8_t srcCode, std::uint32_t size) noexcept {
+    return code == srcCode && IsPlainScalar(code) && (size == 4 || size == 8);
+}
+inline void CopyWord(std::uint8_t* dest, const std::uint8_t* src, std::uint32_t size) noexcept {
+    if (size == 8) Store<std::uint64_t>(dest, Load<std::uint64_t>(src));
+    else Store<std::uint32_t>(dest, Load<std::uint32_t>(src));
+}
+
 // The condition tested by jumps and opSetFlag: codes 1 and 2 test one byte, 3 and 4 two bytes,
 // 5 and 6 four bytes; false for any other code.
 inline bool ConditionValue(const std::uint8_t* p, std::uint8_t code, bool& nonZero) noexcept {
