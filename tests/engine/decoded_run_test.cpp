@@ -194,6 +194,30 @@ const Case kCases[] = {
      {"Integer", "var x, y: Double; i: Integer;",
       "R := 0; x := 1e300; y := 10; for i := 1 to 20 do begin x := x * y; R := R + 1; end;"},
      false, "8", "Math error"},
+    // Calculations and assignments on var parameters learn the type of the value referred
+    // to: the parameter refers to other variables from call to call, and an overflow through
+    // it after some calls is still reported at the calculation.
+    {"var parameters referring to other variables from call to call",
+     {"string",
+      "procedure Acc(var t: Integer; var f: Double; var v: Variant; k: Integer);\n"
+      "begin t := t + k; t := t * 2; v := v + k; f := f * 1e100; end;\n"
+      "var a, b, i: Integer; x, y: Double; v: Variant;",
+      "R := ''; a := 0; b := 0; x := 1; y := 1; v := 0; for i := 1 to 8 do begin\n"
+      "if i mod 2 = 1 then Acc(a, x, v, i) else Acc(b, y, v, i);\n"
+      "R := R + IntToStr(a) + ',' + IntToStr(b) + ' '; end;"},
+     false, "2,0 2,4 10,4 10,16 30,16 30,44 ", "Math error"},
+    // Doubles are added and multiplied in the extended format and then rounded to Double:
+    // 1 + (2^-53 + 2^-105) rounds twice, to 1, and a sum just above the largest Double that
+    // rounds down to it is no overflow; the specialised form must keep both.
+    {"Double arithmetic rounds through the extended format",
+     {"string", "var x, y, z, big, top, step: Double; i, k: Integer;",
+      "R := ''; for i := 1 to 3 do begin\n"
+      "y := 1; for k := 1 to 53 do y := y * 0.5; z := 1; for k := 1 to 105 do z := z * 0.5; y := y + z;\n"
+      "x := 1; x := x + y; if x = 1 then R := R + 'e' else R := R + 'n';\n"
+      "top := 1.7976931348623157e308; big := top; step := 9e291; big := big + step; big := big - step;\n"
+      "big := big + step; if big = top then R := R + 'm ' else R := R + 'x ';\n"
+      "end; step := 1.5e292; big := big + step;"},
+     false, "em em em ", "Math error"},
     // Calculations, assignments and comparisons learn their operands' types on their first
     // runs; a Variant that then holds a Double or a string, and a Byte that wraps, must still
     // take the general rules.

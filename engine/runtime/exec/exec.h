@@ -534,7 +534,12 @@ private:
     void EnterScriptProcedure(TPSInternalProcRec* proc);
     bool CallHostProcedure(TPSExternalProcRec* proc);
     TPSVariant* PushReference(void* target, TPSTypeRec* targetType);
-    TPSTypeRec* PointerType();
+    // The pointer type of by-reference items; reports erInvalidType when the script has none.
+    // Inline: every var argument asks for it.
+    TPSTypeRec* PointerType() {
+        if (!FPointerType) [[unlikely]] CMD_Err(erInvalidType);
+        return FPointerType;
+    }
 
     // ---- exceptions.cpp ----
     void DoPushExceptionHandler();

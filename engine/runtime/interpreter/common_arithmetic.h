@@ -88,9 +88,12 @@ inline bool CalculateCommonDoubles(std::uint8_t* dest, std::uint8_t code, const 
     const long double a = Load<double>(dest);
     const long double b = Load<double>(src);
     const long double result = op == coAdd ? a + b : op == coSubtract ? a - b : a * b;
-    const auto stored = static_cast<double>(result);
-    if (!std::isfinite(stored)) return false;
-    Store<double>(dest, stored);
+    // Tested in the extended format, so that the result goes to the cell straight from the
+    // floating-point unit instead of through a Double read back for the test. A result just
+    // above the largest Double that would round down to it takes the general rules too, which
+    // store it.
+    if (!(std::fabs(result) <= static_cast<long double>(std::numeric_limits<double>::max()))) return false;
+    Store<double>(dest, static_cast<double>(result));
     return true;
 }
 

@@ -49,6 +49,9 @@ struct DecodedOperand {
     // A learnt constant's or global variable's cell, which stays where it is with the type it
     // has (null for a frame's variable, whose item is looked up and checked each time).
     std::uint8_t* FixedCell = nullptr;
+    // A frame's by-reference variable (a var parameter, a function's result): LearntType is
+    // the type of the value it refers to, and ReferenceType the item's own (pointer) type.
+    TPSTypeRec* ReferenceType = nullptr;
 };
 
 // What a decoded instruction does; NotDecoded and Bytes are the two states of an instruction

@@ -465,11 +465,22 @@ struct DecodedHandlers {
     [[gnu::always_inline]] static std::uint8_t* LearntCell(TPSExec& e, const DecodedOperand& op) noexcept {
         if (op.FixedCell) return op.FixedCell;
         TPSVariant* item = Item(e, false, nullptr, op.Distance);
-        return item && item->FType == op.LearntType ? item->Data() : nullptr;
+        if (!item) return nullptr;
+        if (!op.ReferenceType) return item->FType == op.LearntType ? item->Data() : nullptr;
+        return ReferencedCell(item, op);
     }
 
-    // Records the operand's type for a specialised form: only plain variables that are not
-    // references, and constants, qualify.
+    // The cell a by-reference variable refers to, when the item is still such a reference and
+    // refers to a value of the learnt type; null otherwise.
+    [[gnu::always_inline]] static std::uint8_t* ReferencedCell(TPSVariant* item, const DecodedOperand& op) noexcept {
+        if (item->FType != op.ReferenceType) return nullptr;
+        const PointerValue target = LoadPointer(item->Data());
+        return target.TargetType == op.LearntType ? static_cast<std::uint8_t*>(target.Target) : nullptr;
+    }
+
+    // Records the operand's type for a specialised form: plain variables, a frame's
+    // by-reference variables that refer to a value that is not a reference itself, and
+    // constants qualify.
     static bool LearnOperand(TPSExec& e, DecodedOperand& op) noexcept {
         if (op.OperandKind == Kind::Constant) {
             op.LearntType = op.ConstantType;
@@ -477,11 +488,21 @@ struct DecodedHandlers {
         } else {
             if (op.OperandKind != Kind::Variable) return false;
             TPSVariant* item = Item(e, op.Global, op.GlobalItem, op.Distance);
-            if (!item || item->FType->FBaseType == tcPointer) return false;
+            if (!item) return false;
+            if (item->FType->FBaseType == tcPointer) return LearnReference(item, op);
             op.LearntType = item->FType;
             // Global variables stay where the loader put them, with their types.
             op.FixedCell = op.Global ? item->Data() : nullptr;
         }
+        op.LearntCode = op.LearntType->FBaseType;
+        return true;
+    }
+
+    static bool LearnReference(TPSVariant* item, DecodedOperand& op) noexcept {
+        const PointerValue target = LoadPointer(item->Data());
+        if (op.Global || !target.Target || !target.TargetType || target.TargetType->FBaseType == tcPointer) return false;
+        op.ReferenceType = item->FType;
+        op.LearntType = target.TargetType;
         op.LearntCode = op.LearntType->FBaseType;
         return true;
     }
@@ -895,12 +916,21 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         }                                                   \
         TAVRIN_NEXT_INSTRUCTION();                          \
     } while (false)
+    // After the first run of an instruction, which ran it alone: where it went on is not
+    // learnt, because an instruction that starts a sequence runs the whole sequence from now on
+    // and goes on elsewhere (learning the single instruction's end would take a continuation
+    // that is never used again).
+#define TAVRIN_NEXT_UNLEARNT() \
+    do {                       \
+        table = nullptr;       \
+        TAVRIN_NEXT_INSTRUCTION(); \
+    } while (false)
 Next:
     TAVRIN_NEXT_INSTRUCTION();
 NotDecoded:
     d = DecodedRunner::Decode(e, e.FCurrentPosition);
     RunSingle(e, d);
-    TAVRIN_NEXT_INSTRUCTION();
+    TAVRIN_NEXT_UNLEARNT();
 Bytes:
     DecodedHandlers::Bytes(e);
     TAVRIN_NEXT_INSTRUCTION();
@@ -963,7 +993,7 @@ Nop:
 TryFuse:
     DecodedRunner::Fuse(e, *d);
     RunSingle(e, d);
-    TAVRIN_NEXT_INSTRUCTION();
+    TAVRIN_NEXT_UNLEARNT();
 CondBranch:
     if (!d->SpecialiseChecked) Specialise(e, *d);
     DecodedHandlers::CondBranch(e, *d);
@@ -1024,6 +1054,7 @@ CompareDropBranchLearnt:
 StringMove:
     DecodedHandlers::StringMove(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
+#undef TAVRIN_NEXT_UNLEARNT
 #undef TAVRIN_NEXT_FOLLOWING
 #undef TAVRIN_NEXT_INSTRUCTION
 }

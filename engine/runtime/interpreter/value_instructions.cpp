@@ -71,11 +71,6 @@ void TPSExec::PushOperand(Operand src) {
     ReportAssignStatus(static_cast<int>(AssignValue(item->Data(), src.aType, src.P, src.aType)));
 }
 
-TPSTypeRec* TPSExec::PointerType() {
-    if (!FPointerType) CMD_Err(erInvalidType);
-    return FPointerType;
-}
-
 void TPSExec::DoPushVar() {
     TempScope temps(FTempVars);
     Operand target;

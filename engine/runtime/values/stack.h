@@ -126,8 +126,11 @@ private:
     // Makes room for a used length beyond the capacity: at least doubles the buffer, never
     // beyond MaxCapacity (raises std::bad_alloc when the length does not fit under it).
     void Grow(std::uint64_t newLength);
-    // On the 513th removal since the last time: when the address list has room for more than
-    // KeptItems and less than a quarter of it is in use, the list is cut to twice what it holds.
+    // After a pop from a large stack: the list is compacted on every 513th such pop, and the
+    // buffer shrinks when most of it stands free.
+    void GiveBackRoom();
+    // When the address list has room for more than KeptItems and less than a quarter of it is
+    // in use, the list is cut to twice what it holds.
     void CompactItems();
 
     static constexpr std::uint32_t RemovalsBeforeCompaction = 512;
@@ -175,12 +178,18 @@ inline void TPSStack::Pop() {
     if (FItems.empty()) return;
     TPSVariant* item = FItems.back();
     FItems.pop_back();
-    if (++FRemovals > RemovalsBeforeCompaction) CompactItems();
     FLength = static_cast<std::uint32_t>(reinterpret_cast<std::uint8_t*>(item) - FDataPtr);
     if (item->FType && ValueNeedsFinalization(item->FType->FBaseType) && !IsUnownedPointer(item) &&
         !IsPlainVariantItem(item)) {
         FinalizeValue(item->Data(), item->FType);
     }
+    // Only a large buffer or list may give room back: a stack of moderate depth decides that
+    // with two comparisons per pop.
+    if (FCapacity > KeptCapacity || FItems.capacity() > KeptItems) [[unlikely]] GiveBackRoom();
+}
+
+inline void TPSStack::GiveBackRoom() {
+    if (FItems.capacity() > KeptItems && ++FRemovals > RemovalsBeforeCompaction) CompactItems();
     if (ShouldShrink()) Shrink();
 }
 
