@@ -79,22 +79,30 @@ inline bool CalculateCommonIntegers(std::uint8_t* dest, std::uint8_t code, const
     return false;
 }
 
-// Double with Double for + - *, computed as the general rules compute it (in the extended
-// format, then stored as a Double). False when the case is not this one or the result is not
-// finite: the general rules then decide and report.
-inline bool CalculateCommonDoubles(std::uint8_t* dest, std::uint8_t code, const void* src, std::uint8_t srcCode,
-                                   std::uint8_t op) {
-    if (code != tcDouble || srcCode != tcDouble || op > coMultiply) return false;
-    const long double a = Load<double>(dest);
-    const long double b = Load<double>(src);
-    const long double result = op == coAdd ? a + b : op == coSubtract ? a - b : a * b;
-    // Tested in the extended format, so that the result goes to the cell straight from the
-    // floating-point unit instead of through a Double read back for the test. A result just
-    // above the largest Double that would round down to it takes the general rules too, which
-    // store it.
+// a + b, a - b or a * b of two Doubles as the general rules compute it: in the extended format.
+[[gnu::always_inline]] inline long double ExtendedArithmetic(std::uint8_t op, double a, double b) noexcept {
+    const long double x = a;
+    const long double y = b;
+    return op == coAdd ? x + y : op == coSubtract ? x - y : x * y;
+}
+
+// Stores an extended result into a Double cell; false, with nothing stored, when it is not
+// finite or beyond the Double range (the general rules then decide and report). Tested in the
+// extended format, so that the result goes to the cell straight from the floating-point unit
+// instead of through a Double read back for the test. A result just above the largest Double
+// that would round down to it takes the general rules too, which store it.
+[[gnu::always_inline]] inline bool StoreDoubleInRange(std::uint8_t* dest, long double result) noexcept {
     if (!(std::fabs(result) <= static_cast<long double>(std::numeric_limits<double>::max()))) return false;
     Store<double>(dest, static_cast<double>(result));
     return true;
+}
+
+// Double with Double for + - *, computed as the general rules compute it. False when the case
+// is not this one or the result is out of range.
+inline bool CalculateCommonDoubles(std::uint8_t* dest, std::uint8_t code, const void* src, std::uint8_t srcCode,
+                                   std::uint8_t op) {
+    if (code != tcDouble || srcCode != tcDouble || op > coMultiply) return false;
+    return StoreDoubleInRange(dest, ExtendedArithmetic(op, Load<double>(dest), Load<double>(src)));
 }
 
 // dest := first + second for 16-bit strings (UnicodeString or WideString cells, given by their

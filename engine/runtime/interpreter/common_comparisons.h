@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "engine/common/image_format.h"
 #include "engine/runtime/values/number_variants.h"
@@ -9,9 +10,22 @@
 
 namespace ps {
 
-// Whether `a op b` holds for the ordering operators and = / <>.
+// For integers: which of less (bit 0), equal (bit 1) and greater (bit 2) make each operator
+// hold, indexed by the operator.
+inline constexpr std::uint8_t kOrderingMasks[] = {0b110, 0b011, 0b100, 0b001, 0b101, 0b010};
+static_assert(cmpGreaterEqual == 0 && cmpLessEqual == 1 && cmpGreater == 2 && cmpLess == 3 && cmpNotEqual == 4 &&
+              cmpEqual == 5);
+
+// Whether `a op b` holds for the ordering operators and = / <>. Integers are compared without
+// a branch on the operator (one comparison site serves every operator of a loop); floating-point
+// values, which may be unordered, take the operator's own comparison.
 template <typename T>
 inline bool Holds(std::uint8_t op, const T& a, const T& b) {
+    if constexpr (std::is_integral_v<T>) {
+        const unsigned order = (a > b ? 4u : 0u) | (a == b ? 2u : 0u) | (a < b ? 1u : 0u);
+        const unsigned mask = op <= cmpEqual ? kOrderingMasks[op] : kOrderingMasks[cmpEqual];
+        return (mask & order) != 0;
+    }
     switch (op) {
         case cmpGreaterEqual: return a >= b;
         case cmpLessEqual: return a <= b;

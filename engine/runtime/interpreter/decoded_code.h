@@ -107,6 +107,14 @@ enum class DecodedOp : std::uint8_t {
     // opAssign Z, T; opPop of T, a 16-bit string temporary (what the compiler emits at the end
     // of Z := X + Y + ...): T's characters are handed to Z instead of copied
     StringMove,
+    // CalcInt32 for + - * (the operator picked by the dispatch, not by a branch in the handler)
+    CalcInt32Add,
+    CalcInt32Subtract,
+    CalcInt32Multiply,
+    // CalcDouble for + - *
+    CalcDoubleAdd,
+    CalcDoubleSubtract,
+    CalcDoubleMultiply,
 };
 
 struct DecodedInstr;

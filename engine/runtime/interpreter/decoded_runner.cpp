@@ -528,13 +528,33 @@ struct DecodedHandlers {
         const std::uint8_t code = d.A.LearntCode;
         const std::uint8_t srcCode = d.B.LearntCode;
         if (d.Op == DecodedOp::Calculate && d.Modifier != coAs) {
-            if (code == tcS32 && srcCode == tcS32) d.FastOp = DecodedOp::CalcInt32;
-            else if (code == tcDouble && srcCode == tcDouble) d.FastOp = DecodedOp::CalcDouble;
+            if (code == tcS32 && srcCode == tcS32) d.FastOp = Int32Form(d.Modifier);
+            else if (code == tcDouble && srcCode == tcDouble) d.FastOp = DoubleForm(d.Modifier);
             else if (code == tcVariant) d.FastOp = DecodedOp::CalcVariant;
             else d.FastOp = DecodedOp::CalcLearnt;
         } else if (d.Op == DecodedOp::Assign) {
             const bool wordCopy = IsWordCopy(code, srcCode, d.A.LearntType->FRealSize);
             d.FastOp = wordCopy ? DecodedOp::CopyScalar : DecodedOp::AssignLearnt;
+        }
+    }
+
+    // The form of an opCalculate on two Integers: one of its own for + - *.
+    static DecodedOp Int32Form(std::uint8_t op) noexcept {
+        switch (op) {
+            case coAdd: return DecodedOp::CalcInt32Add;
+            case coSubtract: return DecodedOp::CalcInt32Subtract;
+            case coMultiply: return DecodedOp::CalcInt32Multiply;
+            default: return DecodedOp::CalcInt32;
+        }
+    }
+
+    // The form of an opCalculate on two Doubles: one of its own for + - *.
+    static DecodedOp DoubleForm(std::uint8_t op) noexcept {
+        switch (op) {
+            case coAdd: return DecodedOp::CalcDoubleAdd;
+            case coSubtract: return DecodedOp::CalcDoubleSubtract;
+            case coMultiply: return DecodedOp::CalcDoubleMultiply;
+            default: return DecodedOp::CalcDouble;
         }
     }
 
@@ -552,6 +572,29 @@ struct DecodedHandlers {
         }
         Store<std::int32_t>(a, value);
         return true;
+    }
+
+    // + - * on two Integers, which wrap around and cannot fail.
+    template <std::uint8_t Op>
+    [[gnu::always_inline]] static bool CalcInt32Op(TPSExec& e, const DecodedInstr& d) {
+        std::uint8_t* a = nullptr;
+        std::uint8_t* b = nullptr;
+        if (!LearntCells(e, d, a, b)) return false;
+        const std::uint32_t x = Load<std::uint32_t>(a);
+        const std::uint32_t y = Load<std::uint32_t>(b);
+        Store<std::uint32_t>(a, Op == coAdd ? x + y : Op == coSubtract ? x - y : x * y);
+        return true;
+    }
+
+    // + - * on two Doubles; a result out of range goes to the general rules.
+    template <std::uint8_t Op>
+    [[gnu::always_inline]] static bool CalcDoubleOp(TPSExec& e, const DecodedInstr& d) {
+        std::uint8_t* a = nullptr;
+        std::uint8_t* b = nullptr;
+        if (!LearntCells(e, d, a, b)) return false;
+        if (StoreDoubleInRange(a, ExtendedArithmetic(Op, Load<double>(a), Load<double>(b)))) return true;
+        e.CalculateOperands(Op, LearntOperand(d.A, a), LearntOperand(d.B, b));
+        return false;
     }
 
     [[gnu::always_inline]] static bool CalcDouble(TPSExec& e, const DecodedInstr& d) {
@@ -874,9 +917,10 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         &&Increment, &&Decrement, &&Call, &&Return, &&Nop, &&TryFuse, &&CondBranch, &&CompareJump,
         &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation, &&SelfAssign, &&CalcInt32, &&CalcDouble, &&CopyScalar,
         &&CalcVariant, &&CalcLearnt, &&AssignLearnt, &&CompareJumpLearnt, &&CondBranchLearnt, &&CompareDropBranch,
-        &&CompareDropBranchLearnt, &&StringMove,
+        &&CompareDropBranchLearnt, &&StringMove, &&CalcInt32Add, &&CalcInt32Subtract, &&CalcInt32Multiply,
+        &&CalcDoubleAdd, &&CalcDoubleSubtract, &&CalcDoubleMultiply,
     };
-    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::StringMove) + 1);
+    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::CalcDoubleMultiply) + 1);
     // Before the first instruction: a current instruction that has learnt nothing.
     DecodedInstr start;
     DecodedInstr* d = &start;
@@ -1022,6 +1066,24 @@ SelfAssign:
     TAVRIN_NEXT_INSTRUCTION();
 CalcInt32:
     if (DecodedHandlers::CalcInt32(e, *d)) TAVRIN_NEXT_FOLLOWING();
+    TAVRIN_NEXT_INSTRUCTION();
+CalcInt32Add:
+    if (DecodedHandlers::CalcInt32Op<coAdd>(e, *d)) TAVRIN_NEXT_FOLLOWING();
+    TAVRIN_NEXT_INSTRUCTION();
+CalcInt32Subtract:
+    if (DecodedHandlers::CalcInt32Op<coSubtract>(e, *d)) TAVRIN_NEXT_FOLLOWING();
+    TAVRIN_NEXT_INSTRUCTION();
+CalcInt32Multiply:
+    if (DecodedHandlers::CalcInt32Op<coMultiply>(e, *d)) TAVRIN_NEXT_FOLLOWING();
+    TAVRIN_NEXT_INSTRUCTION();
+CalcDoubleAdd:
+    if (DecodedHandlers::CalcDoubleOp<coAdd>(e, *d)) TAVRIN_NEXT_FOLLOWING();
+    TAVRIN_NEXT_INSTRUCTION();
+CalcDoubleSubtract:
+    if (DecodedHandlers::CalcDoubleOp<coSubtract>(e, *d)) TAVRIN_NEXT_FOLLOWING();
+    TAVRIN_NEXT_INSTRUCTION();
+CalcDoubleMultiply:
+    if (DecodedHandlers::CalcDoubleOp<coMultiply>(e, *d)) TAVRIN_NEXT_FOLLOWING();
     TAVRIN_NEXT_INSTRUCTION();
 CalcDouble:
     if (DecodedHandlers::CalcDouble(e, *d)) TAVRIN_NEXT_FOLLOWING();
