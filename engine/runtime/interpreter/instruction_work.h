@@ -123,7 +123,10 @@ inline void TPSExec::CallProcedure(std::uint32_t procNo) {
 
 // Pushes the frame's return address and continues at the start of the callee.
 inline void TPSExec::EnterScriptProcedure(TPSInternalProcRec* proc) {
-    TPSVariant* item = FStack.PushType(FReturnAddressType.get());
+    // The return address is written whole, so the item needs no initialization first.
+    TPSTypeRec* frameType = FReturnAddressType.get();
+    TPSVariant* item = FStack.Push(CellHeaderSize + frameType->FRealSize);
+    item->FType = frameType;
     StoreReturnAddress(item->Data(), ReturnAddressValue{FCurrProc, FCurrentPosition, FCurrStackBase});
     FCurrStackBase = static_cast<std::int32_t>(FStack.Count() - 1);
     SetCurrentProc(proc);
@@ -138,7 +141,8 @@ inline void TPSExec::LeaveFrame() {
         return;
     }
     const ReturnAddressValue back = LoadReturnAddress(frame->Data());
-    FStack.Pop();
+    // The frame is the top item now and owns nothing.
+    FStack.PopUnowned();
     SetCurrentProc(back.CurrProc);
     FCurrentPosition = back.Position;
     FCurrStackBase = back.StackBase;

@@ -54,6 +54,8 @@ public:
     TPSVariant* PushType(TPSTypeRec* aType);
     // Removes the top item (finalizing its value); nothing happens on an empty stack.
     void Pop();
+    // Removes the top item, which the caller knows to own nothing (a frame's return address).
+    void PopUnowned() noexcept;
     // Pops until Count() is `count`.
     void PopTo(std::uint32_t count);
     // Finalizes every item, empties the list and releases the buffer.
@@ -185,6 +187,13 @@ inline void TPSStack::Pop() {
     }
     // Only a large buffer or list may give room back: a stack of moderate depth decides that
     // with two comparisons per pop.
+    if (FCapacity > KeptCapacity || FItems.capacity() > KeptItems) [[unlikely]] GiveBackRoom();
+}
+
+inline void TPSStack::PopUnowned() noexcept {
+    TPSVariant* item = FItems.back();
+    FItems.pop_back();
+    FLength = static_cast<std::uint32_t>(reinterpret_cast<std::uint8_t*>(item) - FDataPtr);
     if (FCapacity > KeptCapacity || FItems.capacity() > KeptItems) [[unlikely]] GiveBackRoom();
 }
 
