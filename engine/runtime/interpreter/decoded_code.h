@@ -115,6 +115,7 @@ enum class DecodedOp : std::uint8_t {
     CalcDoubleAdd,
     CalcDoubleSubtract,
     CalcDoubleMultiply,
+    JumpTo,  // opJump, the instruction at its target in Then[0]
 };
 
 struct DecodedInstr;

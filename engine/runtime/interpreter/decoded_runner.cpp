@@ -918,9 +918,9 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation, &&SelfAssign, &&CalcInt32, &&CalcDouble, &&CopyScalar,
         &&CalcVariant, &&CalcLearnt, &&AssignLearnt, &&CompareJumpLearnt, &&CondBranchLearnt, &&CompareDropBranch,
         &&CompareDropBranchLearnt, &&StringMove, &&CalcInt32Add, &&CalcInt32Subtract, &&CalcInt32Multiply,
-        &&CalcDoubleAdd, &&CalcDoubleSubtract, &&CalcDoubleMultiply,
+        &&CalcDoubleAdd, &&CalcDoubleSubtract, &&CalcDoubleMultiply, &&JumpTo,
     };
-    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::CalcDoubleMultiply) + 1);
+    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::JumpTo) + 1);
     // Before the first instruction: a current instruction that has learnt nothing.
     DecodedInstr start;
     DecodedInstr* d = &start;
@@ -1007,6 +1007,15 @@ PopJump:
 Jump:
     DecodedHandlers::Jump(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
+JumpTo:
+    // A stop request is seen here, as at every jump; the instruction jumped to is the one the
+    // table holds at the target, which decoding fixed (an instruction without a decoded form
+    // runs from the position).
+    DecodedHandlers::Jump(e, *d);
+    if (e.FStatus != isRunning) return;
+    e.FInstructionStart = d->Target;
+    d = const_cast<DecodedInstr*>(d->Then[0]);
+    goto* handlers[static_cast<std::size_t>(d->FastOp)];
 ConditionalJump:
     DecodedHandlers::ConditionalJump(e, *d);
     TAVRIN_NEXT_INSTRUCTION();

@@ -215,8 +215,8 @@ DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
     if (ok) {
         d.Next = static_cast<std::uint32_t>(reader.position());
         d.Target = d.Next + offset;
-        const bool mayHeadSequence =
-            d.Op == DecodedOp::PushType || d.Op == DecodedOp::Compare || d.Op == DecodedOp::Pop;
+        const bool mayHeadSequence = d.Op == DecodedOp::PushType || d.Op == DecodedOp::Compare ||
+                                     d.Op == DecodedOp::Pop || d.Op == DecodedOp::Jump;
         d.FastOp = mayHeadSequence ? DecodedOp::TryFuse : d.Op;
         result = &(code.Add() = d);
     }

@@ -87,6 +87,12 @@ void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
         if (!second || second->Op != DecodedOp::Pop) return;
         head.Then[0] = second;
         head.FastOp = DecodedOp::Pop2;
+    } else if (head.Op == DecodedOp::Jump) {
+        // The instruction jumped to is known once decoded: the jump goes straight on to it.
+        DecodedInstr* target = At(exec, head.Target);
+        if (!target) return;
+        head.Then[0] = target;
+        head.FastOp = DecodedOp::JumpTo;
     } else if (head.Op == DecodedOp::Assign && SameVariable(head.A, head.B)) {
         head.FastOp = DecodedOp::SelfAssign;
     } else if (head.Op == DecodedOp::Compare) {
