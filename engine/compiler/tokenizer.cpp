@@ -15,7 +15,7 @@ struct KeywordEntry {
     TPSPasToken kind;
 };
 
-// Sorted by keyword in byte order for the binary search in LookupKeyword.
+// Sorted by keyword in byte order: LookupKeyword searches the entries of a name's first letter.
 constexpr std::array<KeywordEntry, 65> kKeywords{{
     {"AND", CSTII_and},
     {"ARRAY", CSTII_array},
@@ -90,37 +90,43 @@ constexpr bool KeywordsAreSorted() {
     }
     return true;
 }
-static_assert(KeywordsAreSorted(), "the keyword table must be sorted for the binary search");
+static_assert(KeywordsAreSorted(), "the keyword table must be sorted for the lookup by first letter");
 
-// Only this many leading bytes of an identifier take part in the keyword lookup.
-constexpr std::size_t kKeywordLookupLength = 255;
+// The longest keyword; a longer identifier is never a keyword.
+constexpr std::size_t kLongestKeyword = [] {
+    std::size_t longest = 0;
+    for (const KeywordEntry& entry : kKeywords) longest = std::max(longest, entry.word.size());
+    return longest;
+}();
 
-// Compares a name as written with an upper-case keyword, upper-casing the name on the fly.
-int CompareUpperName(std::string_view name, std::string_view keyword) noexcept {
-    std::size_t common = std::min(name.size(), keyword.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        auto a = static_cast<unsigned char>(UpperNameChar(name[i]));
-        auto b = static_cast<unsigned char>(keyword[i]);
-        if (a != b) return a < b ? -1 : 1;
+// For each letter A..Z, the range [first, end) of kKeywords that starts with it: the table is
+// sorted, so a name is compared only with the few keywords of its first letter.
+struct LetterRange {
+    std::uint8_t first = 0;
+    std::uint8_t end = 0;
+};
+constexpr std::array<LetterRange, 26> kKeywordsByLetter = [] {
+    std::array<LetterRange, 26> ranges{};
+    for (std::size_t i = kKeywords.size(); i-- > 0;) {
+        LetterRange& range = ranges[static_cast<std::size_t>(kKeywords[i].word[0] - 'A')];
+        if (range.end == 0) range.end = static_cast<std::uint8_t>(i + 1);
+        range.first = static_cast<std::uint8_t>(i);
     }
-    if (name.size() == keyword.size()) return 0;
-    return name.size() < keyword.size() ? -1 : 1;
-}
+    return ranges;
+}();
 
-// The keyword kind of an identifier, or CSTI_Identifier if it is not a keyword.
+// The keyword kind of an identifier, or CSTI_Identifier if it is not a keyword. Keywords are
+// matched without regard to the case of a..z.
 TPSPasToken LookupKeyword(std::string_view name) noexcept {
-    name = name.substr(0, kKeywordLookupLength);
-    std::size_t low = 0;
-    std::size_t high = kKeywords.size();
-    while (low < high) {
-        std::size_t mid = (low + high) / 2;
-        int order = CompareUpperName(name, kKeywords[mid].word);
-        if (order == 0) return kKeywords[mid].kind;
-        if (order < 0) {
-            high = mid;
-        } else {
-            low = mid + 1;
-        }
+    if (name.size() < 2 || name.size() > kLongestKeyword) return CSTI_Identifier;
+    const char first = UpperNameChar(name[0]);
+    if (first < 'A' || first > 'Z') return CSTI_Identifier;
+    char upper[kLongestKeyword];
+    for (std::size_t i = 0; i < name.size(); ++i) upper[i] = UpperNameChar(name[i]);
+    const std::string_view word(upper, name.size());
+    const LetterRange range = kKeywordsByLetter[static_cast<std::size_t>(first - 'A')];
+    for (std::size_t i = range.first; i < range.end; ++i) {
+        if (kKeywords[i].word == word) return kKeywords[i].kind;
     }
     return CSTI_Identifier;
 }
@@ -458,15 +464,16 @@ void TPSPascalParser::SetText(const rtl::AnsiString& text) {
     FTokenId = CSTI_EOF;
     FLastEnterPos = 0;
     FRow = 1;
+    FNames.Clear();
     Next();
 }
 
 void TPSPascalParser::Next() {
+    FTextsReady = false;
     if (!FText) {
         FRealPosition = 0;
         FTokenLength = 0;
         FTokenId = CSTI_EOF;
-        FillTokenTexts();
         return;
     }
     do {
@@ -483,18 +490,18 @@ void TPSPascalParser::Next() {
             FLastEnterPos = token.lineStart;
         }
     } while (IsSkipped(FTokenId));
-    FillTokenTexts();
 }
 
 bool TPSPascalParser::IsSkipped(TPSPasToken kind) const noexcept {
     return (kind == CSTIINT_Comment && !FEnableComments) || (kind == CSTIINT_WhiteSpace && !FEnableWhitespaces);
 }
 
-void TPSPascalParser::FillTokenTexts() {
+void TPSPascalParser::MakeTokenTexts() const {
+    FTextsReady = true;
     if (FTokenId == CSTI_Identifier) {
-        FOriginalToken = rtl::AnsiString(FText + FRealPosition, FTokenLength);
-        FToken = FOriginalToken;
-        UpperNameInPlace(FToken);
+        const NameCache::Entry& entry = FNames.Find(std::string_view(FText + FRealPosition, FTokenLength));
+        FOriginalToken = entry.Original;
+        FToken = entry.Upper;
     } else if (HasTokenText(FTokenId)) {
         FOriginalToken = rtl::AnsiString(FText + FRealPosition, FTokenLength);
         FToken = FOriginalToken;
@@ -509,8 +516,44 @@ void TPSPascalParser::FillTokenTexts() {
 void TPSPascalParser::ReportError(TPSParserErrorKind error) {
     FTokenLength = 0;
     FTokenId = CSTI_EOF;
-    FillTokenTexts();
+    FTextsReady = false;
     if (FParserError) FParserError(*this, error);
+}
+
+const TPSPascalParser::NameCache::Entry& TPSPascalParser::NameCache::Find(std::string_view name) {
+    // Kept at most half full, so that a probe meets a free slot soon.
+    if ((FUsed + 1) * 2 > FEntries.size()) Grow();
+    const std::uint32_t hash = NameHash(name);
+    const std::size_t mask = FEntries.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        Entry& entry = FEntries[slot];
+        if (entry.Original.empty()) {
+            entry.Original = rtl::AnsiString(name);
+            entry.Upper = entry.Original;
+            UpperNameInPlace(entry.Upper);
+            entry.Hash = hash;
+            ++FUsed;
+            return entry;
+        }
+        if (entry.Hash == hash && entry.Original.view() == name) return entry;
+    }
+}
+
+void TPSPascalParser::NameCache::Grow() {
+    std::vector<Entry> old = std::move(FEntries);
+    FEntries = std::vector<Entry>(old.empty() ? 256 : old.size() * 2);
+    const std::size_t mask = FEntries.size() - 1;
+    for (Entry& entry : old) {
+        if (entry.Original.empty()) continue;
+        std::size_t slot = entry.Hash & mask;
+        while (!FEntries[slot].Original.empty()) slot = (slot + 1) & mask;
+        FEntries[slot] = std::move(entry);
+    }
+}
+
+void TPSPascalParser::NameCache::Clear() noexcept {
+    std::vector<Entry>().swap(FEntries);
+    FUsed = 0;
 }
 
 }  // namespace ps
