@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/common/image_format.h"
@@ -14,6 +15,7 @@
 #include "engine/common/ps_list.h"
 #include "engine/common/type_classes.h"
 #include "platform/ansi_string.h"
+#include "platform/memory_budget.h"
 
 namespace ps {
 
@@ -312,11 +314,45 @@ struct TPSProcVar {
     std::uint32_t DeclareCol = 0;
 };
 
+// The bytecode of a script procedure while it is written. The code generator appends a few
+// bytes at a time, so the buffer keeps spare room (std::string's growth) instead of resizing
+// for every append; its blocks are still counted by the memory ceiling.
+class TPSCodeBuffer {
+public:
+    TPSCodeBuffer() = default;
+    explicit TPSCodeBuffer(std::string_view bytes) : FBytes(bytes) {}
+    TPSCodeBuffer& operator=(std::string_view bytes) {
+        FBytes.assign(bytes);
+        return *this;
+    }
+
+    std::size_t size() const noexcept { return FBytes.size(); }
+    bool empty() const noexcept { return FBytes.empty(); }
+    const char* data() const noexcept { return FBytes.data(); }
+    char* data() noexcept { return FBytes.data(); }
+    std::string_view view() const noexcept { return {FBytes.data(), FBytes.size()}; }
+    std::string str() const { return std::string(view()); }
+
+    TPSCodeBuffer& operator+=(std::string_view bytes) {
+        FBytes.append(bytes);
+        return *this;
+    }
+    TPSCodeBuffer& operator+=(char byte) {
+        FBytes.push_back(byte);
+        return *this;
+    }
+    // Gives back the spare room once the procedure is complete.
+    void ShrinkToFit() { FBytes.shrink_to_fit(); }
+
+private:
+    std::basic_string<char, std::char_traits<char>, rtl::BudgetAllocator<char>> FBytes;
+};
+
 class TPSInternalProcedure : public TPSProcedure {
 public:
     TPSInternalProcedure() : TPSProcedure(true) {}
     bool Forwarded = false;
-    AnsiString Data;  // the bytecode so far
+    TPSCodeBuffer Data;  // the bytecode so far
     std::uint32_t NameHash = 0;
     AnsiString Name;  // upper-cased
     TPSParametersDecl Decl;

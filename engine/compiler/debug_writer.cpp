@@ -55,14 +55,20 @@ void TPSPascalCompiler::WriteDebugPosition(std::uint32_t procNo, const TPSIntern
     AnsiString fileName;
     if (OnTranslateLineInfo) OnTranslateLineInfo(*this, position, row, col, fileName);
     // There is a record for every statement, so it is put together on the stack rather than in
-    // a ByteWriter, whose buffer would come from the heap each time.
+    // a ByteWriter, whose buffer would come from the heap each time, and without a file name
+    // (the usual case) it is appended in one piece.
     const std::uint32_t numbers[] = {procNo, static_cast<std::uint32_t>(proc.Data.size()), position, row, col};
-    char tail[1 + 4 * std::size(numbers)];
-    tail[0] = static_cast<char>(kNameEnd);
-    for (std::size_t i = 0; i < std::size(numbers); ++i) StoreU32(tail + 1 + 4 * i, numbers[i]);
-    FDebugOutput += static_cast<char>(kPosition);
+    char record[2 + 4 * std::size(numbers)];
+    record[0] = static_cast<char>(kPosition);
+    record[1] = static_cast<char>(kNameEnd);
+    for (std::size_t i = 0; i < std::size(numbers); ++i) StoreU32(record + 2 + 4 * i, numbers[i]);
+    if (fileName.empty()) {
+        FDebugOutput += std::string_view(record, sizeof record);
+        return;
+    }
+    FDebugOutput += std::string_view(record, 1);
     FDebugOutput += fileName.view();
-    FDebugOutput += std::string_view(tail, sizeof tail);
+    FDebugOutput += std::string_view(record + 1, sizeof record - 1);
 }
 
 void TPSPascalCompiler::WriteDebugNameTables() {
