@@ -14,6 +14,7 @@
 #include "engine/common/names.h"
 #include "engine/common/ps_list.h"
 #include "engine/common/type_classes.h"
+#include "engine/compiler/node_pool.h"
 #include "platform/ansi_string.h"
 #include "platform/memory_budget.h"
 
@@ -69,6 +70,7 @@ struct TPSParametersDecl {
 // A compile-time value: its type and one variant part chosen by the type's base code.
 // Set values keep their bytes in `tstring`; enumeration values live in `tu32`.
 struct TKrRVariant {
+    PS_POOLED_NODE
     TPSType* FType = nullptr;
     union {
         std::uint8_t tu8;
@@ -304,6 +306,7 @@ private:
 };
 
 struct TPSProcVar {
+    PS_POOLED_NODE
     std::uint32_t NameHash = 0;
     AnsiString Name;  // upper-cased; empty for temporaries
     AnsiString OrgName;
