@@ -61,7 +61,10 @@ rtl::AnsiString TPSScript::About() { return "Tavrin script engine: compiler, exe
 // ---- compiling ----
 
 rtl::AnsiString TPSScript::ScriptText() const {
+    std::size_t length = 0;
+    for (int i = 0; i < FScript->Count(); ++i) length += FScript->Get(i).size() + 2;
     std::u16string text;
+    text.reserve(length);
     for (int i = 0; i < FScript->Count(); ++i) {
         if (i > 0) text += u"\r\n";
         text += FScript->Get(i).view();
