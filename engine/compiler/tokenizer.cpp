@@ -131,10 +131,19 @@ TPSPasToken LookupKeyword(std::string_view name) noexcept {
     return CSTI_Identifier;
 }
 
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsIdentifierStart(char c) noexcept { return IsLetter(c) || c == '_'; }
-bool IsIdentifierChar(char c) noexcept { return IsIdentifierStart(c) || IsDigit(c); }
+constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool IsLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsIdentifierStart(char c) noexcept { return IsLetter(c) || c == '_'; }
+
+// Letters, digits and "_" by byte value: the scanner tests every byte of every name.
+constexpr std::array<bool, 256> kIdentifierChars = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        table[c] = IsIdentifierStart(static_cast<char>(c)) || IsDigit(static_cast<char>(c));
+    }
+    return table;
+}();
+bool IsIdentifierChar(char c) noexcept { return kIdentifierChars[static_cast<unsigned char>(c)]; }
 bool IsHexDigit(char c) noexcept { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 bool IsLineBreakChar(char c) noexcept { return c == '\r' || c == '\n'; }
 
@@ -476,9 +485,12 @@ void TPSPascalParser::Next() {
         FTokenId = CSTI_EOF;
         return;
     }
-    do {
-        FRealPosition += FTokenLength;
-        ScanResult token = TokenScanner(FText, FRealPosition).Scan();
+    std::uint32_t pos = FRealPosition + FTokenLength;
+    for (;;) {
+        // White space that is not delivered is passed over here, without a token of its own.
+        if (!FEnableWhitespaces) pos = SkipWhiteSpace(pos);
+        FRealPosition = pos;
+        ScanResult token = TokenScanner(FText, pos).Scan();
         if (token.error != iNoError) {
             ReportError(token.error);
             return;
@@ -489,7 +501,26 @@ void TPSPascalParser::Next() {
             FRow += token.lineBreaks;
             FLastEnterPos = token.lineStart;
         }
-    } while (IsSkipped(FTokenId));
+        if (!IsSkipped(FTokenId)) return;
+        pos += token.length;
+    }
+}
+
+// Moves past spaces, tabs and line breaks (CR LF counts once), counting the line breaks as a
+// white-space token would; returns the offset of the first other byte.
+std::uint32_t TPSPascalParser::SkipWhiteSpace(std::uint32_t pos) noexcept {
+    for (;;) {
+        const char c = FText[pos];
+        if (c == ' ' || c == '\t') {
+            ++pos;
+        } else if (c == '\n' || c == '\r') {
+            pos += (c == '\r' && FText[pos + 1] == '\n') ? 2 : 1;
+            ++FRow;
+            FLastEnterPos = pos;
+        } else {
+            return pos;
+        }
+    }
 }
 
 bool TPSPascalParser::IsSkipped(TPSPasToken kind) const noexcept {
@@ -541,7 +572,7 @@ const TPSPascalParser::NameCache::Entry& TPSPascalParser::NameCache::Find(std::s
 
 void TPSPascalParser::NameCache::Grow() {
     std::vector<Entry> old = std::move(FEntries);
-    FEntries = std::vector<Entry>(old.empty() ? 256 : old.size() * 2);
+    FEntries = std::vector<Entry>(old.empty() ? 32 : old.size() * 2);
     const std::size_t mask = FEntries.size() - 1;
     for (Entry& entry : old) {
         if (entry.Original.empty()) continue;

@@ -161,6 +161,11 @@ public:
         if (!FTextsReady) MakeTokenTexts();
         return FOriginalToken;
     }
+    // The bytes of the current token in the scanned text, without making a string: for the
+    // literals whose value is read from their text. Valid until SetText replaces the text.
+    std::string_view TokenText() const noexcept {
+        return FText ? std::string_view(FText + FRealPosition, FTokenLength) : std::string_view();
+    }
     // Byte offset (0-based) of the current token's first byte.
     std::uint32_t CurrTokenPos() const noexcept { return FRealPosition; }
     TPSPasToken CurrTokenID() const noexcept { return FTokenId; }
@@ -232,6 +237,7 @@ private:
     };
 
     bool IsSkipped(TPSPasToken kind) const noexcept;
+    std::uint32_t SkipWhiteSpace(std::uint32_t pos) noexcept;
     void MakeTokenTexts() const;
     void ReportError(TPSParserErrorKind error);
 
