@@ -44,7 +44,7 @@ void TPSPascalCompiler::WriteDebugProcedureNames(const TPSInternalProcedure& pro
         if (!local->Name.empty()) WriteName(out, local->OrgName.view());
     }
     out.writeU8(kListEnd);
-    FDebugOutput += std::string_view(out.bytes());
+    AppendDebugData(out.bytes());
 }
 
 void TPSPascalCompiler::WriteDebugPosition(std::uint32_t procNo, const TPSInternalProcedure& proc) {
@@ -55,20 +55,15 @@ void TPSPascalCompiler::WriteDebugPosition(std::uint32_t procNo, const TPSIntern
     AnsiString fileName;
     if (OnTranslateLineInfo) OnTranslateLineInfo(*this, position, row, col, fileName);
     // There is a record for every statement, so it is put together on the stack rather than in
-    // a ByteWriter, whose buffer would come from the heap each time, and without a file name
-    // (the usual case) it is appended in one piece.
+    // a ByteWriter, whose buffer would come from the heap each time.
     const std::uint32_t numbers[] = {procNo, static_cast<std::uint32_t>(proc.Data.size()), position, row, col};
-    char record[2 + 4 * std::size(numbers)];
-    record[0] = static_cast<char>(kPosition);
-    record[1] = static_cast<char>(kNameEnd);
-    for (std::size_t i = 0; i < std::size(numbers); ++i) StoreU32(record + 2 + 4 * i, numbers[i]);
-    if (fileName.empty()) {
-        FDebugOutput += std::string_view(record, sizeof record);
-        return;
-    }
-    FDebugOutput += std::string_view(record, 1);
-    FDebugOutput += fileName.view();
-    FDebugOutput += std::string_view(record + 1, sizeof record - 1);
+    char tail[1 + 4 * std::size(numbers)];
+    tail[0] = static_cast<char>(kNameEnd);
+    for (std::size_t i = 0; i < std::size(numbers); ++i) StoreU32(tail + 1 + 4 * i, numbers[i]);
+    const char kind = static_cast<char>(kPosition);
+    AppendDebugData(std::string_view(&kind, 1));
+    AppendDebugData(fileName.view());
+    AppendDebugData(std::string_view(tail, sizeof tail));
 }
 
 void TPSPascalCompiler::WriteDebugNameTables() {
@@ -79,7 +74,19 @@ void TPSPascalCompiler::WriteDebugNameTables() {
     out.writeU8(kGlobalVariableNames);
     for (const auto& var : FVars) WriteName(out, var->OrgName.view());
     out.writeU8(kListEnd);
-    FDebugOutput += std::string_view(out.bytes());
+    AppendDebugData(out.bytes());
+    FlushDebugData();
+}
+
+void TPSPascalCompiler::AppendDebugData(std::string_view bytes) {
+    constexpr std::size_t kFlushSize = 8192;
+    FDebugPending.append(bytes);
+    if (FDebugPending.size() >= kFlushSize) FlushDebugData();
+}
+
+void TPSPascalCompiler::FlushDebugData() {
+    FDebugOutput += std::string_view(FDebugPending);
+    FDebugPending.clear();
 }
 
 }  // namespace ps
