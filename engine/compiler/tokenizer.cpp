@@ -121,12 +121,13 @@ TPSPasToken LookupKeyword(std::string_view name) noexcept {
     if (name.size() < 2 || name.size() > kLongestKeyword) return CSTI_Identifier;
     const char first = UpperNameChar(name[0]);
     if (first < 'A' || first > 'Z') return CSTI_Identifier;
-    char upper[kLongestKeyword];
-    for (std::size_t i = 0; i < name.size(); ++i) upper[i] = UpperNameChar(name[i]);
-    const std::string_view word(upper, name.size());
     const LetterRange range = kKeywordsByLetter[static_cast<std::size_t>(first - 'A')];
     for (std::size_t i = range.first; i < range.end; ++i) {
-        if (kKeywords[i].word == word) return kKeywords[i].kind;
+        const std::string_view word = kKeywords[i].word;
+        if (word.size() != name.size()) continue;
+        std::size_t same = 1;  // the first letters match
+        while (same < word.size() && UpperNameChar(name[same]) == word[same]) ++same;
+        if (same == word.size()) return kKeywords[i].kind;
     }
     return CSTI_Identifier;
 }
