@@ -88,10 +88,25 @@ char* writable(AnsiString& s) { return s.unique(); }
 char16_t* writable(UnicodeString& s) { return s.unique(); }
 char16_t* writable(WideString& s) { return s.unique(); }
 
-// Whether every unit of the text is below 0x80 (ASCII, the most frequent text).
+// Whether every unit of the text is below 0x80 (ASCII, the most frequent text). Whole texts
+// are checked, so eight bytes are tested at a time: a unit of 0x80 or more has a bit set
+// outside the bits of the ASCII units (the mask holds for either byte order of the units).
 template <typename CharT>
 bool isAscii(std::basic_string_view<CharT> text) noexcept {
-    return std::all_of(text.begin(), text.end(), [](CharT unit) { return static_cast<std::uint32_t>(unit) < 0x80; });
+    static_assert(sizeof(CharT) == 1 || sizeof(CharT) == 2);
+    constexpr std::uint64_t kNotAscii = sizeof(CharT) == 1 ? 0x8080808080808080ull : 0xFF80FF80FF80FF80ull;
+    constexpr std::size_t kPerWord = sizeof(std::uint64_t) / sizeof(CharT);
+    const CharT* units = text.data();
+    std::size_t i = 0;
+    for (; i + 4 * kPerWord <= text.size(); i += 4 * kPerWord) {
+        std::uint64_t words[4];
+        std::memcpy(words, units + i, sizeof words);
+        if ((words[0] | words[1] | words[2] | words[3]) & kNotAscii) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<std::uint32_t>(units[i]) >= 0x80) return false;
+    }
+    return true;
 }
 
 // ASCII bytes as the UTF-16 units of the same numbers.
@@ -312,6 +327,8 @@ bool IsValidInCodePage(std::string_view bytes, std::string_view codePage) {
 UnicodeString DecodeBytesLosslessly(std::string_view bytes, std::string_view codePage) {
     // Nearly all text survives a round trip through the converter as a whole: that is checked
     // first, and only text that does not is decoded character by character.
+    // ASCII in UTF-8 decodes to the same numbers and encodes back to the same bytes.
+    if (converterFor(codePage).utf8 && isAscii(bytes)) return widenAscii<UnicodeString>(bytes);
     UnicodeString text = DecodeBytes(bytes, codePage);
     if (EncodeChars(text.view(), codePage).view() == bytes) return text;
     return decodeCheckingEachCharacter(converterFor(codePage).handle.get(), bytes);

@@ -156,19 +156,21 @@ void writeAllBytes(const std::string& fileName, std::string_view bytes) {
 
 std::vector<UnicodeString> SplitLines(std::u16string_view text) {
     std::vector<UnicodeString> lines;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char16_t c = text[i];
-        if (c != u'\r' && c != u'\n') {
-            ++i;
+    const char16_t* const end = text.data() + text.size();
+    const char16_t* start = text.data();
+    const char16_t* at = start;
+    while (at != end) {
+        // Nearly every unit is above '\r', so that test comes first.
+        const char16_t c = *at;
+        if (c > u'\r' || (c != u'\r' && c != u'\n')) {
+            ++at;
             continue;
         }
-        lines.emplace_back(text.substr(start, i - start));
-        i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
-        start = i;
+        lines.emplace_back(std::u16string_view(start, static_cast<std::size_t>(at - start)));
+        at += (c == u'\r' && at + 1 != end && at[1] == u'\n') ? 2 : 1;
+        start = at;
     }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
+    if (start != end) lines.emplace_back(std::u16string_view(start, static_cast<std::size_t>(end - start)));
     return lines;
 }
 

@@ -174,6 +174,9 @@ private:
 // data when asked. False after printing the compile report.
 bool CompileScript(const Options& options, const tav::ScriptSource& script, int& status) {
     RunnerHost host(false);
+    // This script is never run (a run compiles its own), so its executor needs no debug data;
+    // the compiler still writes it for --debug-data.
+    host.Script().SetUseDebugInfo(false);
     host.ScriptText().SetCapacity(static_cast<int>(script.lines.size()));
     for (const rtl::UnicodeString& line : script.lines) host.ScriptText().Add(line);
     const ps::TPSRunResult compiled = ps::CompileAndRun(host.Script(), true);

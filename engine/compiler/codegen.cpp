@@ -61,7 +61,7 @@ bool SameStorageType(const TPSType* a, const TPSType* b) {
 
 // ---- raw code ----
 
-// The code string grows with every append, so an item of several bytes is appended in one piece.
+// An item of several bytes is appended in one piece.
 
 void TPSCodeGen::EmitByte(std::uint8_t value) { Proc.Data += static_cast<char>(value); }
 
@@ -78,7 +78,7 @@ void TPSCodeGen::EmitByteAndU32(std::uint8_t byte, std::uint32_t value) {
     Proc.Data += std::string_view(bytes, sizeof bytes);
 }
 
-void TPSCodeGen::PatchU32(std::uint32_t offset, std::uint32_t value) { StoreU32(Proc.Data.unique() + offset, value); }
+void TPSCodeGen::PatchU32(std::uint32_t offset, std::uint32_t value) { StoreU32(Proc.Data.data() + offset, value); }
 
 std::uint32_t TPSCodeGen::EmitForwardJump(Opcode op) {
     const std::uint32_t at = CodeSize() + 1;

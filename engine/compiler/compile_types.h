@@ -7,13 +7,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/common/image_format.h"
 #include "engine/common/names.h"
 #include "engine/common/ps_list.h"
 #include "engine/common/type_classes.h"
+#include "engine/compiler/node_pool.h"
 #include "platform/ansi_string.h"
+#include "platform/memory_budget.h"
 
 namespace ps {
 
@@ -67,6 +70,7 @@ struct TPSParametersDecl {
 // A compile-time value: its type and one variant part chosen by the type's base code.
 // Set values keep their bytes in `tstring`; enumeration values live in `tu32`.
 struct TKrRVariant {
+    PS_POOLED_NODE
     TPSType* FType = nullptr;
     union {
         std::uint8_t tu8;
@@ -228,8 +232,12 @@ public:
     TPSType* LinkTypeNo = nullptr;  // the aliased type, never itself a link
 };
 
-// Resolves an alias to the type it names (a non-alias is returned as it is).
-TPSType* ResolveTypeLink(TPSType* type);
+// Resolves an alias to the type it names (a non-alias is returned as it is). Inline: the
+// compiler asks it of nearly every type it looks at.
+inline TPSType* ResolveTypeLink(TPSType* type) {
+    if (type && type->BaseType == tcTypeLink) return static_cast<TPSTypeLink*>(type)->LinkTypeNo;
+    return type;
+}
 // A new, unnamed type object of the class that the base code selects.
 std::unique_ptr<TPSType> NewTypeForBaseCode(std::uint8_t baseType);
 // The base code written to the image for a type (enumerations by width, type values and the
@@ -302,6 +310,7 @@ private:
 };
 
 struct TPSProcVar {
+    PS_POOLED_NODE
     std::uint32_t NameHash = 0;
     AnsiString Name;  // upper-cased; empty for temporaries
     AnsiString OrgName;
@@ -312,11 +321,45 @@ struct TPSProcVar {
     std::uint32_t DeclareCol = 0;
 };
 
+// The bytecode of a script procedure while it is written. The code generator appends a few
+// bytes at a time, so the buffer keeps spare room (std::string's growth) instead of resizing
+// for every append; its blocks are still counted by the memory ceiling.
+class TPSCodeBuffer {
+public:
+    TPSCodeBuffer() = default;
+    explicit TPSCodeBuffer(std::string_view bytes) : FBytes(bytes) {}
+    TPSCodeBuffer& operator=(std::string_view bytes) {
+        FBytes.assign(bytes);
+        return *this;
+    }
+
+    std::size_t size() const noexcept { return FBytes.size(); }
+    bool empty() const noexcept { return FBytes.empty(); }
+    const char* data() const noexcept { return FBytes.data(); }
+    char* data() noexcept { return FBytes.data(); }
+    std::string_view view() const noexcept { return {FBytes.data(), FBytes.size()}; }
+    std::string str() const { return std::string(view()); }
+
+    TPSCodeBuffer& operator+=(std::string_view bytes) {
+        FBytes.append(bytes);
+        return *this;
+    }
+    TPSCodeBuffer& operator+=(char byte) {
+        FBytes.push_back(byte);
+        return *this;
+    }
+    // Gives back the spare room once the procedure is complete.
+    void ShrinkToFit() { FBytes.shrink_to_fit(); }
+
+private:
+    std::basic_string<char, std::char_traits<char>, rtl::BudgetAllocator<char>> FBytes;
+};
+
 class TPSInternalProcedure : public TPSProcedure {
 public:
     TPSInternalProcedure() : TPSProcedure(true) {}
     bool Forwarded = false;
-    AnsiString Data;  // the bytecode so far
+    TPSCodeBuffer Data;  // the bytecode so far
     std::uint32_t NameHash = 0;
     AnsiString Name;  // upper-cased
     TPSParametersDecl Decl;

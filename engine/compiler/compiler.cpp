@@ -44,6 +44,7 @@ void TPSPascalCompiler::OnParserErrorHandler(TPSParserErrorKind kind) {
 void TPSPascalCompiler::Clear() {
     FOutput.clear();
     FDebugOutput.clear();
+    FDebugPending.clear();
     FOutputReady = false;
     FMessages.clear();
     FAutoFreeList.clear();

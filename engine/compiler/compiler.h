@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -278,6 +279,10 @@ public:
     void WriteDebugProcedureNames(const TPSInternalProcedure& proc, std::uint32_t procNo);
     void WriteDebugPosition(std::uint32_t procNo, const TPSInternalProcedure& proc);
     void WriteDebugNameTables();
+    // Debug data goes through a small buffer into FDebugOutput, a few kilobytes at a time
+    // rather than one growth of the string per statement; FlushDebugData moves in the rest.
+    void AppendDebugData(std::string_view bytes);
+    void FlushDebugData();
     // Imports made for members (member_imports.cpp): an unnamed host registration carrying the
     // import text, appended to the procedures; the procedure number is returned and cached in
     // the member.
@@ -313,6 +318,7 @@ public:
     std::vector<std::unique_ptr<TPSPascalCompilerMessage>> FMessages;
     bool FIsUnit = false;
     AnsiString FDebugOutput;
+    std::string FDebugPending;
     std::vector<std::uint32_t> FContinueOffsets;
     std::vector<std::uint32_t> FBreakOffsets;
     std::vector<std::shared_ptr<void>> FAutoFreeList;

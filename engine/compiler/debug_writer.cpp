@@ -44,7 +44,7 @@ void TPSPascalCompiler::WriteDebugProcedureNames(const TPSInternalProcedure& pro
         if (!local->Name.empty()) WriteName(out, local->OrgName.view());
     }
     out.writeU8(kListEnd);
-    FDebugOutput += std::string_view(out.bytes());
+    AppendDebugData(out.bytes());
 }
 
 void TPSPascalCompiler::WriteDebugPosition(std::uint32_t procNo, const TPSInternalProcedure& proc) {
@@ -60,9 +60,10 @@ void TPSPascalCompiler::WriteDebugPosition(std::uint32_t procNo, const TPSIntern
     char tail[1 + 4 * std::size(numbers)];
     tail[0] = static_cast<char>(kNameEnd);
     for (std::size_t i = 0; i < std::size(numbers); ++i) StoreU32(tail + 1 + 4 * i, numbers[i]);
-    FDebugOutput += static_cast<char>(kPosition);
-    FDebugOutput += fileName.view();
-    FDebugOutput += std::string_view(tail, sizeof tail);
+    const char kind = static_cast<char>(kPosition);
+    AppendDebugData(std::string_view(&kind, 1));
+    AppendDebugData(fileName.view());
+    AppendDebugData(std::string_view(tail, sizeof tail));
 }
 
 void TPSPascalCompiler::WriteDebugNameTables() {
@@ -73,7 +74,19 @@ void TPSPascalCompiler::WriteDebugNameTables() {
     out.writeU8(kGlobalVariableNames);
     for (const auto& var : FVars) WriteName(out, var->OrgName.view());
     out.writeU8(kListEnd);
-    FDebugOutput += std::string_view(out.bytes());
+    AppendDebugData(out.bytes());
+    FlushDebugData();
+}
+
+void TPSPascalCompiler::AppendDebugData(std::string_view bytes) {
+    constexpr std::size_t kFlushSize = 8192;
+    FDebugPending.append(bytes);
+    if (FDebugPending.size() >= kFlushSize) FlushDebugData();
+}
+
+void TPSPascalCompiler::FlushDebugData() {
+    FDebugOutput += std::string_view(FDebugPending);
+    FDebugPending.clear();
 }
 
 }  // namespace ps

@@ -667,6 +667,7 @@ bool DeclarationReader::ReadProcedureBody(TPSInternalProcedure& proc, std::uint3
     block.FSubType = tProcBegin;
     if (!c_.ProcessBlock(block)) return false;
     HintUnusedLocals(proc);
+    proc.Data.ShrinkToFit();  // complete: the spare room of its growth is not needed any more
     return c_.ResolveLabels(proc);
 }
 
@@ -710,7 +711,7 @@ bool TPSPascalCompiler::ResolveLabels(TPSInternalProcedure& proc) {
         const std::uint32_t after = GotoOffset(entry);
         const std::uint32_t target = LabelOffset(proc.Labels.GetItem(GotoLabelIndex(entry)));
         if (after < 4 || after > proc.Data.size()) continue;
-        StoreU32(proc.Data.unique() + after - 4, static_cast<std::uint32_t>(target - after));
+        StoreU32(proc.Data.data() + after - 4, static_cast<std::uint32_t>(target - after));
     }
     return true;
 }

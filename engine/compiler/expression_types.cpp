@@ -218,6 +218,7 @@ bool CheckArguments(TPSPascalCompiler& compiler, const TPSParametersDecl& decl, 
         return false;
     }
     TPSType* anyString = ResolveTypeLink(compiler.FAnyString);
+    parameters.reserve(parameters.size() + arguments.size());
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const TPSParameterDecl& declared = decl.Params[i];
         TPSType* paramType = ResolveTypeLink(declared.aType);

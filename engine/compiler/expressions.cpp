@@ -812,6 +812,7 @@ bool TPSExpressionReader::ReadArguments(TPSPasToken closing, std::vector<TPSValu
         Next();
         return true;
     }
+    arguments.reserve(4);  // room for most calls' arguments at once
     for (;;) {
         TPSValuePtr argument = ReadExpression();
         if (!argument) return false;

@@ -199,7 +199,7 @@ bool TPSPascalCompiler::WriteImage() {
     for (const auto& proc : FProcs) {
         auto* internal = AsInternal(proc.get());
         if (!internal) continue;
-        if (internal->Data.empty()) internal->Data = AnsiString(1, static_cast<char>(opReturn));
+        if (internal->Data.empty()) internal->Data += static_cast<char>(opReturn);
         out.patchU32(internal->OutputDeclPosition, static_cast<std::uint32_t>(imageSize));
         out.patchU32(internal->OutputDeclPosition + 4, static_cast<std::uint32_t>(internal->Data.size()));
         imageSize += internal->Data.size();

@@ -147,11 +147,11 @@ std::unique_ptr<TKrRVariant> ReadStringRun(TPSPascalCompiler& compiler, TPSPasca
         const TPSPasToken kind = parser.CurrTokenID();
         if (kind == CSTI_String) {
             if (previousWasText) return nullptr;
-            pieces.push_back({true, StringTokenText(parser.GetToken().view()), 0});
+            pieces.push_back({true, StringTokenText(parser.TokenText()), 0});
             wide = wide || compiler.UTF8Decode;
             previousWasText = true;
         } else if (kind == CSTI_Char) {
-            const std::uint32_t code = CharCodeValue(parser.GetToken().view());
+            const std::uint32_t code = CharCodeValue(parser.TokenText());
             pieces.push_back({false, AnsiString(), code});
             wide = wide || code > 255;
             previousWasText = false;
@@ -192,12 +192,10 @@ std::unique_ptr<TKrRVariant> ReadLiteral(TPSPascalCompiler& compiler, TPSPascalP
     std::unique_ptr<TKrRVariant> value;
     switch (parser.CurrTokenID()) {
         case CSTI_Integer:
-        case CSTI_HexInt:
-            value = IntegerLiteral(compiler, parser.GetToken().view());
-            break;
+        case CSTI_HexInt: value = IntegerLiteral(compiler, parser.TokenText()); break;
         case CSTI_Real:
             value = NewValue(compiler, tcExtended);
-            value->textended = RealLiteralValue(parser.GetToken().view());
+            value->textended = RealLiteralValue(parser.TokenText());
             break;
         case CSTI_String:
         case CSTI_Char:

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/common/names.h"
 #include "platform/ansi_string.h"
 
 namespace ps {
@@ -43,9 +44,10 @@ public:
 private:
     void Add(const rtl::AnsiString& upperName);
 
+    // The names' own hash (a few instructions per byte; the names are short identifiers).
     struct NameHasher {
         using is_transparent = void;
-        std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+        std::size_t operator()(std::string_view name) const noexcept { return NameHash(name); }
     };
 
     // The newest entry of every name (the keys share the entries' strings).

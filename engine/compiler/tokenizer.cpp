@@ -15,7 +15,7 @@ struct KeywordEntry {
     TPSPasToken kind;
 };
 
-// Sorted by keyword in byte order for the binary search in LookupKeyword.
+// Sorted by keyword in byte order: LookupKeyword searches the entries of a name's first letter.
 constexpr std::array<KeywordEntry, 65> kKeywords{{
     {"AND", CSTII_and},
     {"ARRAY", CSTII_array},
@@ -90,45 +90,61 @@ constexpr bool KeywordsAreSorted() {
     }
     return true;
 }
-static_assert(KeywordsAreSorted(), "the keyword table must be sorted for the binary search");
+static_assert(KeywordsAreSorted(), "the keyword table must be sorted for the lookup by first letter");
 
-// Only this many leading bytes of an identifier take part in the keyword lookup.
-constexpr std::size_t kKeywordLookupLength = 255;
+// The longest keyword; a longer identifier is never a keyword.
+constexpr std::size_t kLongestKeyword = [] {
+    std::size_t longest = 0;
+    for (const KeywordEntry& entry : kKeywords) longest = std::max(longest, entry.word.size());
+    return longest;
+}();
 
-// Compares a name as written with an upper-case keyword, upper-casing the name on the fly.
-int CompareUpperName(std::string_view name, std::string_view keyword) noexcept {
-    std::size_t common = std::min(name.size(), keyword.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        auto a = static_cast<unsigned char>(UpperNameChar(name[i]));
-        auto b = static_cast<unsigned char>(keyword[i]);
-        if (a != b) return a < b ? -1 : 1;
+// For each letter A..Z, the range [first, end) of kKeywords that starts with it: the table is
+// sorted, so a name is compared only with the few keywords of its first letter.
+struct LetterRange {
+    std::uint8_t first = 0;
+    std::uint8_t end = 0;
+};
+constexpr std::array<LetterRange, 26> kKeywordsByLetter = [] {
+    std::array<LetterRange, 26> ranges{};
+    for (std::size_t i = kKeywords.size(); i-- > 0;) {
+        LetterRange& range = ranges[static_cast<std::size_t>(kKeywords[i].word[0] - 'A')];
+        if (range.end == 0) range.end = static_cast<std::uint8_t>(i + 1);
+        range.first = static_cast<std::uint8_t>(i);
     }
-    if (name.size() == keyword.size()) return 0;
-    return name.size() < keyword.size() ? -1 : 1;
-}
+    return ranges;
+}();
 
-// The keyword kind of an identifier, or CSTI_Identifier if it is not a keyword.
+// The keyword kind of an identifier, or CSTI_Identifier if it is not a keyword. Keywords are
+// matched without regard to the case of a..z.
 TPSPasToken LookupKeyword(std::string_view name) noexcept {
-    name = name.substr(0, kKeywordLookupLength);
-    std::size_t low = 0;
-    std::size_t high = kKeywords.size();
-    while (low < high) {
-        std::size_t mid = (low + high) / 2;
-        int order = CompareUpperName(name, kKeywords[mid].word);
-        if (order == 0) return kKeywords[mid].kind;
-        if (order < 0) {
-            high = mid;
-        } else {
-            low = mid + 1;
-        }
+    if (name.size() < 2 || name.size() > kLongestKeyword) return CSTI_Identifier;
+    const char first = UpperNameChar(name[0]);
+    if (first < 'A' || first > 'Z') return CSTI_Identifier;
+    const LetterRange range = kKeywordsByLetter[static_cast<std::size_t>(first - 'A')];
+    for (std::size_t i = range.first; i < range.end; ++i) {
+        const std::string_view word = kKeywords[i].word;
+        if (word.size() != name.size()) continue;
+        std::size_t same = 1;  // the first letters match
+        while (same < word.size() && UpperNameChar(name[same]) == word[same]) ++same;
+        if (same == word.size()) return kKeywords[i].kind;
     }
     return CSTI_Identifier;
 }
 
-bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-bool IsLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsIdentifierStart(char c) noexcept { return IsLetter(c) || c == '_'; }
-bool IsIdentifierChar(char c) noexcept { return IsIdentifierStart(c) || IsDigit(c); }
+constexpr bool IsDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool IsLetter(char c) noexcept { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsIdentifierStart(char c) noexcept { return IsLetter(c) || c == '_'; }
+
+// Letters, digits and "_" by byte value: the scanner tests every byte of every name.
+constexpr std::array<bool, 256> kIdentifierChars = [] {
+    std::array<bool, 256> table{};
+    for (std::size_t c = 0; c < table.size(); ++c) {
+        table[c] = IsIdentifierStart(static_cast<char>(c)) || IsDigit(static_cast<char>(c));
+    }
+    return table;
+}();
+bool IsIdentifierChar(char c) noexcept { return kIdentifierChars[static_cast<unsigned char>(c)]; }
 bool IsHexDigit(char c) noexcept { return IsDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
 bool IsLineBreakChar(char c) noexcept { return c == '\r' || c == '\n'; }
 
@@ -458,20 +474,24 @@ void TPSPascalParser::SetText(const rtl::AnsiString& text) {
     FTokenId = CSTI_EOF;
     FLastEnterPos = 0;
     FRow = 1;
+    FNames.Clear();
     Next();
 }
 
 void TPSPascalParser::Next() {
+    FTextsReady = false;
     if (!FText) {
         FRealPosition = 0;
         FTokenLength = 0;
         FTokenId = CSTI_EOF;
-        FillTokenTexts();
         return;
     }
-    do {
-        FRealPosition += FTokenLength;
-        ScanResult token = TokenScanner(FText, FRealPosition).Scan();
+    std::uint32_t pos = FRealPosition + FTokenLength;
+    for (;;) {
+        // White space that is not delivered is passed over here, without a token of its own.
+        if (!FEnableWhitespaces) pos = SkipWhiteSpace(pos);
+        FRealPosition = pos;
+        ScanResult token = TokenScanner(FText, pos).Scan();
         if (token.error != iNoError) {
             ReportError(token.error);
             return;
@@ -482,19 +502,38 @@ void TPSPascalParser::Next() {
             FRow += token.lineBreaks;
             FLastEnterPos = token.lineStart;
         }
-    } while (IsSkipped(FTokenId));
-    FillTokenTexts();
+        if (!IsSkipped(FTokenId)) return;
+        pos += token.length;
+    }
+}
+
+// Moves past spaces, tabs and line breaks (CR LF counts once), counting the line breaks as a
+// white-space token would; returns the offset of the first other byte.
+std::uint32_t TPSPascalParser::SkipWhiteSpace(std::uint32_t pos) noexcept {
+    for (;;) {
+        const char c = FText[pos];
+        if (c == ' ' || c == '\t') {
+            ++pos;
+        } else if (c == '\n' || c == '\r') {
+            pos += (c == '\r' && FText[pos + 1] == '\n') ? 2 : 1;
+            ++FRow;
+            FLastEnterPos = pos;
+        } else {
+            return pos;
+        }
+    }
 }
 
 bool TPSPascalParser::IsSkipped(TPSPasToken kind) const noexcept {
     return (kind == CSTIINT_Comment && !FEnableComments) || (kind == CSTIINT_WhiteSpace && !FEnableWhitespaces);
 }
 
-void TPSPascalParser::FillTokenTexts() {
+void TPSPascalParser::MakeTokenTexts() const {
+    FTextsReady = true;
     if (FTokenId == CSTI_Identifier) {
-        FOriginalToken = rtl::AnsiString(FText + FRealPosition, FTokenLength);
-        FToken = FOriginalToken;
-        UpperNameInPlace(FToken);
+        const NameCache::Entry& entry = FNames.Find(std::string_view(FText + FRealPosition, FTokenLength));
+        FOriginalToken = entry.Original;
+        FToken = entry.Upper;
     } else if (HasTokenText(FTokenId)) {
         FOriginalToken = rtl::AnsiString(FText + FRealPosition, FTokenLength);
         FToken = FOriginalToken;
@@ -509,8 +548,44 @@ void TPSPascalParser::FillTokenTexts() {
 void TPSPascalParser::ReportError(TPSParserErrorKind error) {
     FTokenLength = 0;
     FTokenId = CSTI_EOF;
-    FillTokenTexts();
+    FTextsReady = false;
     if (FParserError) FParserError(*this, error);
+}
+
+const TPSPascalParser::NameCache::Entry& TPSPascalParser::NameCache::Find(std::string_view name) {
+    // Kept at most half full, so that a probe meets a free slot soon.
+    if ((FUsed + 1) * 2 > FEntries.size()) Grow();
+    const std::uint32_t hash = NameHash(name);
+    const std::size_t mask = FEntries.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        Entry& entry = FEntries[slot];
+        if (entry.Original.empty()) {
+            entry.Original = rtl::AnsiString(name);
+            entry.Upper = entry.Original;
+            UpperNameInPlace(entry.Upper);
+            entry.Hash = hash;
+            ++FUsed;
+            return entry;
+        }
+        if (entry.Hash == hash && entry.Original.view() == name) return entry;
+    }
+}
+
+void TPSPascalParser::NameCache::Grow() {
+    std::vector<Entry> old = std::move(FEntries);
+    FEntries = std::vector<Entry>(old.empty() ? 32 : old.size() * 2);
+    const std::size_t mask = FEntries.size() - 1;
+    for (Entry& entry : old) {
+        if (entry.Original.empty()) continue;
+        std::size_t slot = entry.Hash & mask;
+        while (!FEntries[slot].Original.empty()) slot = (slot + 1) & mask;
+        FEntries[slot] = std::move(entry);
+    }
+}
+
+void TPSPascalParser::NameCache::Clear() noexcept {
+    std::vector<Entry>().swap(FEntries);
+    FUsed = 0;
 }
 
 }  // namespace ps

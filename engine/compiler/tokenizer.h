@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/ansi_string.h"
 
@@ -147,10 +149,23 @@ public:
     void Next();
 
     // The token as the compiler uses it: identifiers upper-cased, literals, comments and white
-    // space as written, empty for every other kind.
-    const rtl::AnsiString& GetToken() const noexcept { return FToken; }
+    // space as written, empty for every other kind. The strings are made on the first request
+    // for the current token: most tokens are never asked for, and an identifier's strings are
+    // shared by every occurrence of the same spelling (see NameCache).
+    const rtl::AnsiString& GetToken() const {
+        if (!FTextsReady) MakeTokenTexts();
+        return FToken;
+    }
     // The token as written (empty for symbols and keywords).
-    const rtl::AnsiString& OriginalToken() const noexcept { return FOriginalToken; }
+    const rtl::AnsiString& OriginalToken() const {
+        if (!FTextsReady) MakeTokenTexts();
+        return FOriginalToken;
+    }
+    // The bytes of the current token in the scanned text, without making a string: for the
+    // literals whose value is read from their text. Valid until SetText replaces the text.
+    std::string_view TokenText() const noexcept {
+        return FText ? std::string_view(FText + FRealPosition, FTokenLength) : std::string_view();
+    }
     // Byte offset (0-based) of the current token's first byte.
     std::uint32_t CurrTokenPos() const noexcept { return FRealPosition; }
     TPSPasToken CurrTokenID() const noexcept { return FTokenId; }
@@ -182,7 +197,7 @@ public:
         rtl::AnsiString OriginalToken;
     };
     ScanState SaveState() const {
-        return {FData, FText, FLastEnterPos, FRow, FRealPosition, FTokenLength, FTokenId, FToken, FOriginalToken};
+        return {FData, FText, FLastEnterPos, FRow, FRealPosition, FTokenLength, FTokenId, GetToken(), OriginalToken()};
     }
     void RestoreState(const ScanState& state) {
         FData = state.Data;
@@ -194,14 +209,36 @@ public:
         FTokenId = state.TokenId;
         FToken = state.Token;
         FOriginalToken = state.OriginalToken;
+        FTextsReady = true;
     }
 
     const TPSParserErrorEvent& OnParserError() const noexcept { return FParserError; }
     void SetOnParserError(TPSParserErrorEvent handler) { FParserError = std::move(handler); }
 
 private:
+    // The strings of the identifiers met so far, one entry per spelling as written: the
+    // original and the upper-cased text (the same block when the spelling has no lower-case
+    // letter). A script repeats its names many times, so each occurrence after the first costs
+    // a lookup instead of two new strings.
+    class NameCache {
+    public:
+        struct Entry {
+            rtl::AnsiString Original;
+            rtl::AnsiString Upper;
+            std::uint32_t Hash = 0;
+        };
+        const Entry& Find(std::string_view name);
+        void Clear() noexcept;
+
+    private:
+        void Grow();
+        std::vector<Entry> FEntries;  // open addressing; an empty Original marks a free slot
+        std::size_t FUsed = 0;
+    };
+
     bool IsSkipped(TPSPasToken kind) const noexcept;
-    void FillTokenTexts();
+    std::uint32_t SkipWhiteSpace(std::uint32_t pos) noexcept;
+    void MakeTokenTexts() const;
     void ReportError(TPSParserErrorKind error);
 
     rtl::AnsiString FData;            // the text being scanned (shared, never modified)
@@ -211,8 +248,11 @@ private:
     std::uint32_t FRealPosition = 0;
     std::uint32_t FTokenLength = 0;
     TPSPasToken FTokenId = CSTI_EOF;
-    rtl::AnsiString FToken;
-    rtl::AnsiString FOriginalToken;
+    // Filled by MakeTokenTexts for the current token when FTextsReady is false.
+    mutable rtl::AnsiString FToken;
+    mutable rtl::AnsiString FOriginalToken;
+    mutable bool FTextsReady = true;
+    mutable NameCache FNames;
     TPSParserErrorEvent FParserError;
     bool FEnableComments = false;
     bool FEnableWhitespaces = false;

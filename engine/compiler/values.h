@@ -36,6 +36,7 @@ enum class TPSValueKind : std::uint8_t {
 
 class TPSValue {
 public:
+    PS_POOLED_NODE
     virtual ~TPSValue() = default;
     TPSValueKind Kind() const { return FKind; }
     void SetPosition(std::uint32_t pos, std::uint32_t row, std::uint32_t col) {
@@ -60,6 +61,7 @@ private:
 
 class TPSSubItem {
 public:
+    PS_POOLED_NODE
     virtual ~TPSSubItem() = default;
     // A constant field number or element index (TPSSubNumber), else a computed index (TPSSubValue).
     bool IsNumber() const { return FIsNumber; }

@@ -2,6 +2,8 @@
 // registration operations and the error properties.
 #include "engine/component/script.h"
 
+#include <cstring>
+
 #include "engine/common/engine_errors.h"
 #include "engine/runtime/exec/errors.h"
 #include "engine/runtime/host_calls/interface_methods.h"
@@ -61,10 +63,21 @@ rtl::AnsiString TPSScript::About() { return "Tavrin script engine: compiler, exe
 // ---- compiling ----
 
 rtl::AnsiString TPSScript::ScriptText() const {
-    std::u16string text;
-    for (int i = 0; i < FScript->Count(); ++i) {
-        if (i > 0) text += u"\r\n";
-        text += FScript->Get(i).view();
+    // The lines joined by CR LF in one buffer of the final size, each copied straight in.
+    const int count = FScript->Count();
+    std::size_t length = 0;
+    for (int i = 0; i < count; ++i) length += FScript->Get(i).size();
+    if (count > 1) length += 2 * static_cast<std::size_t>(count - 1);
+    std::u16string text(length, u'\0');
+    char16_t* at = text.data();
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            *at++ = u'\r';
+            *at++ = u'\n';
+        }
+        const rtl::UnicodeString line = FScript->Get(i);
+        if (!line.empty()) std::memcpy(at, line.data(), line.size() * sizeof(char16_t));
+        at += line.size();
     }
     return rtl::UnicodeToAnsi(text);
 }

@@ -430,3 +430,71 @@ TEST_F(TokenizerTest, UpperCaseIdentifierSharesItsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts of a token asked for after the parser has moved on through many other tokens: the
+// strings stay valid and unchanged, and every occurrence of one spelling shares one string.
+TEST_F(TokenizerTest, IdentifierTextsAreSharedPerSpellingAndOutliveTheToken) {
+    // Enough different names to make the name cache grow several times, each written in two
+    // spellings and repeated.
+    std::string text;
+    std::vector<Token> expected;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+            const std::string lower = "name_" + std::to_string(i);
+            const std::string mixed = "Name_" + std::to_string(i);
+            const std::string upper = "NAME_" + std::to_string(i);
+            text += lower + " " + mixed + " ";
+            expected.push_back(Ident(lower, upper));
+            expected.push_back(Ident(mixed, upper));
+        }
+    }
+    std::vector<rtl::AnsiString> originals;
+    std::vector<rtl::AnsiString> uppers;
+    parser.SetText(text);
+    while (parser.CurrTokenID() != CSTI_EOF) {
+        originals.push_back(parser.OriginalToken());
+        uppers.push_back(parser.GetToken());
+        parser.Next();
+    }
+    ASSERT_EQ(originals.size(), expected.size());
+    const std::size_t half = expected.size() / 2;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].original);
+        EXPECT_EQ(originals[i].str(), expected[i].original);
+        EXPECT_EQ(uppers[i].str(), expected[i].token);
+        // The second round reuses the strings of the first.
+        if (i >= half) {
+            EXPECT_EQ(originals[i].raw(), originals[i - half].raw());
+            EXPECT_EQ(uppers[i].raw(), uppers[i - half].raw());
+        }
+    }
+}
+
+// A literal's text is made when asked for, also after a token before it was skipped unasked.
+TEST_F(TokenizerTest, TextsAskedForOnlySomeTokens) {
+    parser.SetText("a 'x' 12 b $1F");
+    parser.Next();
+    parser.Next();
+    EXPECT_EQ(Current(), Text(CSTI_Integer, "12"));
+    parser.Next();
+    parser.Next();
+    EXPECT_EQ(Current(), Text(CSTI_HexInt, "$1F"));
+    parser.Next();
+    EXPECT_EQ(Current(), Bare(CSTI_EOF));
+}
+
+// A state saved without asking for the token's texts still restores them.
+TEST_F(TokenizerTest, SavedStateCarriesTheTokenTexts) {
+    parser.SetText("first second");
+    const TPSPascalParser::ScanState saved = parser.SaveState();
+    parser.SetText("'other'");
+    EXPECT_EQ(Current(), Text(CSTI_String, "'other'"));
+    parser.RestoreState(saved);
+    EXPECT_EQ(Current(), Ident("first", "FIRST"));
+    parser.Next();
+    EXPECT_EQ(Current(), Ident("second", "SECOND"));
+}
+
+}  // namespace

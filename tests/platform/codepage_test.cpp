@@ -180,6 +180,32 @@ TEST_F(CodePageTest, Utf8HelpersHandleLongTextAndEmptyText) {
     EXPECT_TRUE(EncodeChars(u"", "windows-1252").empty());
 }
 
+// The ASCII checks look at several bytes at a time: one byte of 0x80 or more (or a unit of
+// 0x80 or more) at any position of texts around the sizes of those steps must still count.
+TEST_F(CodePageTest, OneNonAsciiUnitAnywhereIsSeenByEveryConversion) {
+    for (std::size_t length = 1; length <= 70; ++length) {
+        const std::string ascii(length, 'q');
+        const std::u16string asciiUnits(length, u'q');
+        EXPECT_TRUE(IsValidInCodePage(ascii, "UTF-8"));
+        EXPECT_EQ(DecodeBytesLosslessly(ascii, "UTF-8").view(), asciiUnits);
+        EXPECT_EQ(EncodeChars(asciiUnits, "UTF-8").view(), ascii);
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " at " << at);
+            std::string bytes = ascii;
+            bytes[at] = '\xFF';  // never valid in UTF-8
+            EXPECT_FALSE(IsValidInCodePage(bytes, "UTF-8"));
+            std::u16string escaped = asciiUnits;
+            escaped[at] = u'\xDCFF';
+            EXPECT_EQ(DecodeBytesLosslessly(bytes, "UTF-8").view(), escaped);
+            std::u16string units = asciiUnits;
+            units[at] = u'\u0100';  // two bytes in UTF-8
+            std::string utf8 = ascii;
+            utf8.replace(at, 1, "\xC4\x80");
+            EXPECT_EQ(EncodeChars(units, "UTF-8").view(), utf8);
+        }
+    }
+}
+
 TEST_F(CodePageTest, UnknownCodePagesAreRejected) {
     EXPECT_THROW(DecodeBytes("x", "no-such-code-page"), EConvertError);
     EXPECT_THROW(EncodeChars(u"x", ""), EConvertError);
