@@ -71,6 +71,11 @@ std::uint32_t TPSSetType::BitSize() const {
     }
 }
 
+TPSType* ResolveTypeLink(TPSType* type) {
+    if (type && type->BaseType == tcTypeLink) return static_cast<TPSTypeLink*>(type)->LinkTypeNo;
+    return type;
+}
+
 std::unique_ptr<TPSType> NewTypeForBaseCode(std::uint8_t baseType) {
     switch (baseType) {
         case tcVariant:

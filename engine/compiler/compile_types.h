@@ -232,12 +232,8 @@ public:
     TPSType* LinkTypeNo = nullptr;  // the aliased type, never itself a link
 };
 
-// Resolves an alias to the type it names (a non-alias is returned as it is). Inline: the
-// compiler asks it of nearly every type it looks at.
-inline TPSType* ResolveTypeLink(TPSType* type) {
-    if (type && type->BaseType == tcTypeLink) return static_cast<TPSTypeLink*>(type)->LinkTypeNo;
-    return type;
-}
+// Resolves an alias to the type it names (a non-alias is returned as it is).
+TPSType* ResolveTypeLink(TPSType* type);
 // A new, unnamed type object of the class that the base code selects.
 std::unique_ptr<TPSType> NewTypeForBaseCode(std::uint8_t baseType);
 // The base code written to the image for a type (enumerations by width, type values and the
