@@ -574,15 +574,16 @@ struct DecodedHandlers {
         return true;
     }
 
-    // + - * on two Integers, which wrap around and cannot fail.
+    // + - * on two Integers, which wrap around and cannot fail: the shared integer arithmetic
+    // with the operator known at compile time, so its switch folds away.
     template <std::uint8_t Op>
     [[gnu::always_inline]] static bool CalcInt32Op(TPSExec& e, const DecodedInstr& d) {
         std::uint8_t* a = nullptr;
         std::uint8_t* b = nullptr;
         if (!LearntCells(e, d, a, b)) return false;
-        const std::uint32_t x = Load<std::uint32_t>(a);
-        const std::uint32_t y = Load<std::uint32_t>(b);
-        Store<std::uint32_t>(a, Op == coAdd ? x + y : Op == coSubtract ? x - y : x * y);
+        std::int32_t value = Load<std::int32_t>(a);
+        CalculateInteger(value, Load<std::int32_t>(b), Op);
+        Store<std::int32_t>(a, value);
         return true;
     }
 
