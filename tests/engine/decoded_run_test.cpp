@@ -240,6 +240,43 @@ const Case kCases[] = {
       "v := 3000000000.0; w := v mod 7; s := w; R := R + s + ' '; v := 9.75; w := v mod -1; s := w; R := R + s + ' ';\n"
       "end; v := 5.5; x := 0.4; w := v mod x;"},
      false, "0 2 -2 0 4 0 0 2 -2 0 4 0 ", "divide by Zero"},
+    // An expression computed into a temporary and used at once (added into a variable, stored,
+    // or compared by an if) runs without the temporary where its operands are plain Integers,
+    // Doubles or Variants holding numbers; the temporary may be on either side of the
+    // comparison, and an operand or destination may be a local or a var parameter.
+    {"Integer temporaries used at once",
+     {"Integer",
+      "procedure Acc(var a: Integer; i, k: Integer); var t: Integer;\n"
+      "begin t := k; a := a + (i * i) mod 7; t := (t + i) * 2 - t; if (i * 3) mod 4 = 1 then a := a + t; end;\n"
+      "var i, a, k: Integer;",
+      "R := 0; a := 0; k := 3; for i := 1 to 12 do begin Acc(a, i, k); k := (k * i + 1) mod 5 + k;\n"
+      "if (i * 3) mod 4 = 1 then R := R + 1; if 5 < i * 2 then R := R + 10; end; R := R + a * 1000 + k;"},
+     true, "113129", nullptr},
+    {"an integer division by zero inside a temporary's expression",
+     {"Integer", "var i, a: Integer;", "R := 0; a := 0; for i := 1 to 9 do begin a := a + 100 div (i - 6); R := a; end;"},
+     false, "-228", "divide by Zero"},
+    {"Double temporaries used at once",
+     {"string", "var x, y, z, four, two: Double; i, n: Integer;",
+      "R := ''; x := 0.5; y := 0.25; four := 4; two := 2; n := 0;\n"
+      "for i := 1 to 6 do begin z := x + i * y; y := two * x * y; x := y - x * i;\n"
+      "if z + y > four then n := n + 1; if four < z * two then n := n + 100; end;\n"
+      "R := IntToStr(n) + ' ' + IntToStr(Trunc(z * 1000)) + ' ' + IntToStr(Trunc(y * 1000)) + ' ' + IntToStr(Trunc(x * 1000));\n"
+      "y := 1e30; for i := 1 to 5 do begin x := y * i; y := two * y * x; R := R + '.'; end;"},
+     false, "101 -9190 -108156 30953...", "Math error"},
+    // A Variant holding a string, an Int64 or a Double (or an integer result beyond 32 bits)
+    // takes the general rules inside the expression.
+    {"Variant temporaries when the Variants change what they hold",
+     {"string", "var v, w, x, acc, f: Variant; i: Integer; s: string;",
+      "acc := 0; f := 0.0; w := '7'; R := '';\n"
+      "for i := 1 to 12 do begin if i = 9 then v := IntToStr(i) else if i = 10 then v := 2.5 else v := i * 100000;\n"
+      "acc := (acc + v div 2) mod 1000003; f := f + (v mod 10) * 0.25; if v mod 3 = 0 then acc := acc + 1;\n"
+      "if 4 > v mod 7 then acc := acc + 1000; w := v * w + 1; if i = 3 then w := '5'; x := 9000; x := v * x;\n"
+      "s := w; R := R + s + ' '; end; s := acc; R := R + s; s := f; R := R + ' ' + s;\n"
+      "s := x; R := R + ' ' + s + ':' + IntToStr(VarType(x));"},
+     true,
+     "700001 140000200001 5 2000001 1000000500001 6.000003000006E17 4.2000021000042E23 3.36000168000336E29 "
+     "3.02400151200302E30 7.56000378000756E30 8.31600415800832E36 9.97920498960998E42 956004 2.75 10800000000:20",
+     nullptr},
 };
 
 class DecodedRunTest : public ::testing::TestWithParam<Case> {};

@@ -131,62 +131,91 @@ inline bool RoundedToInt32(double value, std::int32_t& out) noexcept {
     return true;
 }
 
+// What Variant arithmetic on two numbers gives: an integer (an Integer Variant, or an Int64
+// one beyond 32 bits) or a Double.
+struct NumberResult {
+    bool IsInteger = true;
+    std::int64_t Integer = 0;
+    double Real = 0;
+};
+
 // `mod` with a Double on either side (an Integer on the other or a Double too): both rounded to
 // integers, then as for two Integers. False where the general rules decide (beyond 32 bits,
 // division by zero).
-inline bool ModuloOfRoundedVariants(rtl::Variant& left, const NumberOperand& right) noexcept {
-    std::int32_t a = left.VInteger;
+inline bool ModuloOfRoundedNumbers(const NumberOperand& left, const NumberOperand& right,
+                                   NumberResult& result) noexcept {
+    std::int32_t a = left.Integer;
     std::int32_t b = right.Integer;
-    if (left.VType == rtl::varDouble && !RoundedToInt32(left.VDouble, a)) return false;
+    if (!left.IsInteger && !RoundedToInt32(left.Real, a)) return false;
     if (!right.IsInteger && !RoundedToInt32(right.Real, b)) return false;
     if (b == 0) return false;
-    StoreIntegerVariant(left, b == -1 ? 0 : a % b);
+    result = {true, b == -1 ? 0 : a % b, 0};
     return true;
 }
 
+// What the Variant rules make of two numbers as Variants hold them (Integers or Doubles):
+// Integers with + - * give an integer (beyond 32 bits an Int64), mod works in 32 bits (on
+// Doubles rounded to integers), / and anything else with a Double work in double precision.
+// False for every other case and for every result the rules report on (division by zero, an
+// overflowing real): the general rules then decide and report.
+[[gnu::always_inline]] inline bool CombineNumbers(const NumberOperand& left, const NumberOperand& right,
+                                                  std::uint8_t op, NumberResult& result) noexcept {
+    if (left.IsInteger && right.IsInteger && op != coDivide) {
+        const std::int64_t a = left.Integer;
+        const std::int64_t b = right.Integer;
+        switch (op) {
+            case coAdd: result = {true, a + b, 0}; return true;
+            case coSubtract: result = {true, a - b, 0}; return true;
+            case coMultiply: result = {true, a * b, 0}; return true;
+            case coModulo:
+                if (b == 0) return false;
+                result = {true, b == -1 ? 0 : a % b, 0};
+                return true;
+            default: return false;
+        }
+    }
+    if (op == coModulo) return ModuloOfRoundedNumbers(left, right, result);
+    if (op > coDivide) return false;
+    const double a = left.IsInteger ? left.Integer : left.Real;
+    const double b = right.IsInteger ? right.Integer : right.Real;
+    double value = 0;
+    switch (op) {
+        case coAdd: value = a + b; break;
+        case coSubtract: value = a - b; break;
+        case coMultiply: value = a * b; break;
+        default:
+            if (b == 0) return false;
+            value = a / b;
+            break;
+    }
+    if (std::isinf(value) && std::isfinite(a) && std::isfinite(b)) return false;
+    result = {false, 0, value};
+    return true;
+}
+
+// The number a Variant holding an Integer or a Double holds.
+[[gnu::always_inline]] inline NumberOperand HeldNumber(const rtl::Variant& v) noexcept {
+    return v.VType == rtl::varInteger ? NumberOperand{true, v.VInteger, 0} : NumberOperand{false, 0, v.VDouble};
+}
+
+// Stores a result of CombineNumbers into a Variant cell that owns nothing.
+[[gnu::always_inline]] inline void StoreNumberResult(rtl::Variant& v, const NumberResult& result) noexcept {
+    if (result.IsInteger) StoreIntegerResult(v, result.Integer);
+    else StoreDoubleResult(v, result.Real);
+}
+
 // A Variant holding an Integer or a Double, combined with an Integer, a Double or another such
-// Variant, computed in place as the Variant rules compute it: Integers with + - * give an
-// Integer (an Int64 beyond 32 bits), mod works in 32 bits (on Doubles rounded to integers),
-// / and anything else with a Double work in double precision. False for every other case and
-// for every result the rules report on (division by zero, an overflowing real): the general
-// rules then decide and report.
+// Variant, computed in place as the Variant rules compute it (see CombineNumbers). False for
+// every other case.
 inline bool CalculateCommonVariant(std::uint8_t* dest, std::uint8_t code, const void* src, std::uint8_t srcCode,
                                    std::uint8_t op) {
     if (code != tcVariant) return false;
     rtl::Variant* left = NumberVariantAt(dest);
     NumberOperand right;
     if (!left || !ReadNumberOperand(src, srcCode, right)) return false;
-    const bool leftInteger = left->VType == rtl::varInteger;
-    if (leftInteger && right.IsInteger && op != coDivide) {
-        const std::int64_t a = left->VInteger;
-        const std::int64_t b = right.Integer;
-        switch (op) {
-            case coAdd: StoreIntegerResult(*left, a + b); return true;
-            case coSubtract: StoreIntegerResult(*left, a - b); return true;
-            case coMultiply: StoreIntegerResult(*left, a * b); return true;
-            case coModulo:
-                if (b == 0) return false;
-                StoreIntegerResult(*left, b == -1 ? 0 : a % b);
-                return true;
-            default: return false;
-        }
-    }
-    if (op == coModulo) return ModuloOfRoundedVariants(*left, right);
-    if (op > coDivide) return false;
-    const double a = leftInteger ? left->VInteger : left->VDouble;
-    const double b = right.IsInteger ? right.Integer : right.Real;
-    double result = 0;
-    switch (op) {
-        case coAdd: result = a + b; break;
-        case coSubtract: result = a - b; break;
-        case coMultiply: result = a * b; break;
-        default:
-            if (b == 0) return false;
-            result = a / b;
-            break;
-    }
-    if (std::isinf(result) && std::isfinite(a) && std::isfinite(b)) return false;
-    StoreDoubleResult(*left, result);
+    NumberResult result;
+    if (!CombineNumbers(HeldNumber(*left), right, op, result)) return false;
+    StoreNumberResult(*left, result);
     return true;
 }
 

@@ -20,7 +20,7 @@ static_assert(cmpGreaterEqual == 0 && cmpLessEqual == 1 && cmpGreater == 2 && cm
 // a branch on the operator (one comparison site serves every operator of a loop); floating-point
 // values, which may be unordered, take the operator's own comparison.
 template <typename T>
-inline bool Holds(std::uint8_t op, const T& a, const T& b) {
+[[gnu::always_inline]] inline bool Holds(std::uint8_t op, const T& a, const T& b) {
     if constexpr (std::is_integral_v<T>) {
         const unsigned order = (a > b ? 4u : 0u) | (a == b ? 2u : 0u) | (a < b ? 1u : 0u);
         const unsigned mask = op <= cmpEqual ? kOrderingMasks[op] : kOrderingMasks[cmpEqual];

@@ -78,25 +78,25 @@ enum class DecodedOp : std::uint8_t {
     Return,
     Nop,
     // Only in FastOp (runs where nothing observes single instructions):
-    TryFuse,     // not yet checked for a sequence that runs as one
-    CondBranch,  // opPushType of a Boolean, opCompare into it, opSetFlag of it, opPop, opJumpIfFlag
-    CompareJump, // opCompare into a variable, opJumpIfTrue/opJumpIfFalse on that variable
-    PointerPath, // opPushType of a pointer, opSetPointer to a variable, then steps to elements
-    PushAssign,  // opPushType, opAssign to the pushed item
-    PathUse,     // a PointerPath, one opAssign/opCalculate using the pointer, opPop of it
-    Pop2,        // opPop, opPop
+    TryFuse,      // not yet checked for a sequence that runs as one
+    CondBranch,   // opPushType of a Boolean, opCompare into it, opSetFlag of it, opPop, opJumpIfFlag
+    CompareJump,  // opCompare into a variable, opJumpIfTrue/opJumpIfFalse on that variable
+    PointerPath,  // opPushType of a pointer, opSetPointer to a variable, then steps to elements
+    PushAssign,   // opPushType, opAssign to the pushed item
+    PathUse,      // a PointerPath, one opAssign/opCalculate using the pointer, opPop of it
+    Pop2,         // opPop, opPop
     // opPushType of a 16-bit string T; opAssign T, X; opCalculate coAdd T, Y; opAssign Z, T;
     // opPop (Z := X + Y through a temporary)
     Concatenation,
     SelfAssign,  // opAssign X, X (the compiler writes x := x before x := x op y)
     // Specialised for the types the operands had when the instruction first ran unobserved
     // (plain variables and constants only):
-    CalcInt32,   // opCalculate on an Integer with an Integer
-    CalcDouble,  // opCalculate on a Double with a Double
-    CopyScalar,  // opAssign between two numbers of one type (4 or 8 bytes)
-    CalcVariant, // opCalculate on a Variant
-    CalcLearnt,  // opCalculate on operands of other types
-    AssignLearnt,  // opAssign between operands of other types
+    CalcInt32,          // opCalculate on an Integer with an Integer
+    CalcDouble,         // opCalculate on a Double with a Double
+    CopyScalar,         // opAssign between two numbers of one type (4 or 8 bytes)
+    CalcVariant,        // opCalculate on a Variant
+    CalcLearnt,         // opCalculate on operands of other types
+    AssignLearnt,       // opAssign between operands of other types
     CompareJumpLearnt,  // a CompareJump whose comparison has plain operands
     CondBranchLearnt,   // a CondBranch whose comparison has plain operands
     // opCompare X, L, R into the Boolean X below the top item; opPop; opSetFlag X; opPop;
@@ -116,6 +116,12 @@ enum class DecodedOp : std::uint8_t {
     CalcDoubleSubtract,
     CalcDoubleMultiply,
     JumpTo,  // opJump, the instruction at its target in Then[0]
+    // A number temporary computed outside the stack and used at once (see NumberChain): on the
+    // opPushType of the temporary, or on the opPushType of the Boolean of an if on it; one
+    // form per type of the temporary
+    NumberChainInt32,
+    NumberChainDouble,
+    NumberChainVariant,
 };
 
 struct DecodedInstr;
@@ -133,6 +139,46 @@ struct PathStep {
     // stay below.
     mutable std::uint64_t Stride = 0;
     mutable std::int64_t Count = 0;
+};
+
+// opPushType T (an Integer, a Double or a Variant); opAssign T, X; up to kMaxSteps opCalculate
+// T, Y; then one use of T and its opPop: opCalculate Z, T or opAssign Z, T, or (after an
+// opPushType of a Boolean B right before T's) opCompare B, T, Z or B, Z, T; opPop; opSetFlag B;
+// opPop; opJumpIfFlag. This is what the compiler emits for an expression computed into a
+// temporary, such as z := z + x * y or if x + y > z. The chain computes T in a cell of its own
+// and uses it, pushing and popping nothing, when every operand is a plain variable or constant
+// of the type learnt for it and every step is one of the common cases that cannot report;
+// otherwise the instructions run one by one, the chain having changed nothing.
+struct NumberChain {
+    static constexpr std::uint32_t kMaxSteps = 4;
+    enum class Use : std::uint8_t { Calculate, Assign, Branch };
+    Use Ending = Use::Assign;
+    std::uint8_t TemporaryCode = 0;
+    // The operator of the opCalculate that uses T, or the comparison of a Branch.
+    std::uint8_t UseModifier = 0;
+    // A Branch: whether T is the comparison's left operand, and the opSetFlag's invert byte.
+    bool TemporaryOnLeft = true;
+    bool InvertFlag = false;
+    // Whether the operands' types were learnt, and how often the chain could not run since.
+    // A chain whose operands cannot be learnt, or that could not run kMaxMisses times, gives
+    // up: its head takes the Fallback form for good.
+    static constexpr std::uint8_t kMaxMisses = 16;
+    bool Learnt = false;
+    std::uint8_t Misses = 0;
+    DecodedOp Fallback = DecodedOp::PushType;
+    std::uint32_t StepCount = 0;
+    std::uint8_t Operators[kMaxSteps] = {};
+    // Copies of the instructions' operands, learnt for the chain: X, the Ys, and Z.
+    DecodedOperand First;
+    DecodedOperand Sources[kMaxSteps];
+    DecodedOperand Other;
+    // The frame distance of the first item the sequence pushes (B's or T's), and the stack
+    // room its pushes take: the chain runs only where the pushes would need no new room.
+    std::int64_t FirstItem = 0;
+    std::uint32_t PushedRoom = 0;
+    // Where the run goes on: after the sequence, or for a Branch whose flag is set, the target.
+    std::uint32_t End = 0;
+    std::uint32_t JumpTarget = 0;
 };
 
 struct DecodedInstr {
@@ -163,6 +209,8 @@ struct DecodedInstr {
     // field or a static array element: the strides of the steps compute the address.
     mutable const TPSTypeRec* PathRoot = nullptr;
     mutable TPSTypeRec* PathEnd = nullptr;
+    // The chain of a NumberChain form.
+    NumberChain* Chain = nullptr;
     // Where the unobserved loop went on after this instruction, learnt as it ran: up to two
     // positions of the same procedure and the decoded instructions there (null while unknown).
     // The loop takes the next instruction from here instead of from the procedure's table, so
@@ -189,6 +237,8 @@ public:
     void KeepConstant(std::uint8_t* data, TPSTypeRec* type) { FConstants.push_back({data, type}); }
     // Keeps the steps of a path; the returned array stays where it is.
     const PathStep* KeepSteps(std::vector<PathStep> steps) { return FSteps.emplace_back(std::move(steps)).data(); }
+    // Keeps a chain; it stays where it is.
+    NumberChain* KeepChain(const NumberChain& chain) { return &FChains.emplace_back(chain); }
 
 private:
     struct Constant {
@@ -199,6 +249,7 @@ private:
     std::deque<DecodedInstr> FInstrs;
     std::vector<Constant> FConstants;
     std::deque<std::vector<PathStep>> FSteps;
+    std::deque<NumberChain> FChains;
 };
 
 // An instruction that runs from its bytes, and one not decoded yet (running it decodes it).

@@ -14,6 +14,7 @@
 #include "engine/runtime/interpreter/common_comparisons.h"
 #include "engine/runtime/interpreter/element_access.h"
 #include "engine/runtime/interpreter/instruction_work.h"
+#include "engine/runtime/interpreter/number_chain.h"
 #include "engine/runtime/values/values.h"
 
 namespace ps {
@@ -703,6 +704,134 @@ struct DecodedHandlers {
         return false;
     }
 
+    // ---- Number chains (see NumberChain) ----
+
+    // True when the chain ran; false after its head ran alone (the chain could not run, and
+    // the sequence goes on one instruction at a time). Code is the temporary's type code.
+    template <std::uint8_t Code>
+    [[gnu::always_inline]] static bool RunNumberChain(TPSExec& e, DecodedInstr& d) {
+        NumberChain& chain = *d.Chain;
+        if (chain.Learnt && ChainRuns<Code>(e, chain)) return true;
+        return ChainMissed(e, d);
+    }
+
+    // The learnt chain did not run, or has not learnt yet: a first run learns the operands and
+    // tries again; otherwise the miss is counted (the chain gives up for good after
+    // kMaxMisses) and the head runs alone.
+    [[gnu::noinline]] static bool ChainMissed(TPSExec& e, DecodedInstr& d) {
+        NumberChain& chain = *d.Chain;
+        if (!chain.Learnt) {
+            if (!LearnChain(e, chain)) chain.Misses = NumberChain::kMaxMisses - 1;
+            else if (RunLearntChain(e, chain)) return true;
+        }
+        if (++chain.Misses >= NumberChain::kMaxMisses) d.FastOp = chain.Fallback;
+        PushType(e, d);
+        return false;
+    }
+
+    static bool LearnChain(TPSExec& e, NumberChain& chain) noexcept {
+        if (!LearnOperand(e, chain.First) || !LearnOperand(e, chain.Other)) return false;
+        for (std::uint32_t i = 0; i < chain.StepCount; ++i) {
+            if (!LearnOperand(e, chain.Sources[i])) return false;
+        }
+        chain.Learnt = true;
+        return true;
+    }
+
+    static bool RunLearntChain(TPSExec& e, const NumberChain& chain) noexcept {
+        switch (chain.TemporaryCode) {
+            case tcS32: return ChainRuns<tcS32>(e, chain);
+            case tcDouble: return ChainRuns<tcDouble>(e, chain);
+            default: return ChainRuns<tcVariant>(e, chain);
+        }
+    }
+
+    // Computes the temporary and uses it, or changes nothing and returns false. Code is the
+    // temporary's type code.
+    template <std::uint8_t Code>
+    [[gnu::always_inline]] static bool ChainRuns(TPSExec& e, const NumberChain& chain) noexcept {
+        if (e.FCurrStackBase + chain.FirstItem != e.FStack.Count() ||
+            std::uint64_t{e.FStack.FLength} + chain.PushedRoom > e.FStack.FCapacity) {
+            return false;
+        }
+        if constexpr (Code == tcVariant) return VariantChainRuns(e, chain);
+        else return CellChainRuns<Code>(e, chain);
+    }
+
+    // An Integer or a Double temporary, in a cell.
+    template <std::uint8_t Code>
+    [[gnu::always_inline]] static bool CellChainRuns(TPSExec& e, const NumberChain& chain) noexcept {
+        alignas(8) std::uint8_t cell[8] = {};
+        const std::uint8_t* first = LearntCell(e, chain.First);
+        if (!first || !StartNumberCell<Code>(cell, first, chain.First.LearntCode)) return false;
+        for (std::uint32_t i = 0; i < chain.StepCount; ++i) {
+            const std::uint8_t* src = LearntCell(e, chain.Sources[i]);
+            if (!src || !CalculateNumberCells(cell, Code, src, chain.Sources[i].LearntCode, chain.Operators[i])) {
+                return false;
+            }
+        }
+        std::uint8_t* other = LearntCell(e, chain.Other);
+        if (!other) return false;
+        const std::uint8_t otherCode = chain.Other.LearntCode;
+        bool done = false;
+        bool result = false;
+        switch (chain.Ending) {
+            case NumberChain::Use::Calculate:
+                done = CalculateNumberCells(other, otherCode, cell, Code, chain.UseModifier);
+                break;
+            case NumberChain::Use::Assign:
+                done = StoreNumberCell(other, otherCode, chain.Other.LearntType->FRealSize, cell, Code);
+                break;
+            case NumberChain::Use::Branch:
+                if (!(chain.TemporaryOnLeft
+                          ? CompareCommonValues(chain.UseModifier, cell, Code, other, otherCode, result)
+                          : CompareCommonValues(chain.UseModifier, other, otherCode, cell, Code, result))) {
+                    return false;
+                }
+                return ChainBranches(e, chain, result);
+        }
+        if (done) e.FCurrentPosition = chain.End;
+        return done;
+    }
+
+    // A Variant temporary, as the number it holds.
+    [[gnu::always_inline]] static bool VariantChainRuns(TPSExec& e, const NumberChain& chain) noexcept {
+        NumberOperand value;
+        const std::uint8_t* first = LearntCell(e, chain.First);
+        if (!first || !StartVariantNumber(value, first, chain.First.LearntCode)) return false;
+        for (std::uint32_t i = 0; i < chain.StepCount; ++i) {
+            const std::uint8_t* src = LearntCell(e, chain.Sources[i]);
+            if (!src || !CalculateVariantNumber(value, src, chain.Sources[i].LearntCode, chain.Operators[i])) {
+                return false;
+            }
+        }
+        std::uint8_t* other = LearntCell(e, chain.Other);
+        if (!other) return false;
+        const std::uint8_t otherCode = chain.Other.LearntCode;
+        bool done = false;
+        bool result = false;
+        switch (chain.Ending) {
+            case NumberChain::Use::Calculate:
+                done = CalculateWithVariantNumber(other, otherCode, value, chain.UseModifier);
+                break;
+            case NumberChain::Use::Assign: done = StoreVariantNumber(other, otherCode, value); break;
+            case NumberChain::Use::Branch:
+                if (!CompareVariantNumber(chain.UseModifier, value, chain.TemporaryOnLeft, other, otherCode, result)) {
+                    return false;
+                }
+                return ChainBranches(e, chain, result);
+        }
+        if (done) e.FCurrentPosition = chain.End;
+        return done;
+    }
+
+    // The end of a Branch: the flag opSetFlag sets from the comparison, and the jump.
+    [[gnu::always_inline]] static bool ChainBranches(TPSExec& e, const NumberChain& chain, bool result) noexcept {
+        e.FJumpFlag = chain.InvertFlag ? !result : result;
+        e.FCurrentPosition = e.FJumpFlag ? chain.JumpTarget : chain.End;
+        return true;
+    }
+
     // The comparison of a fused sequence from its learnt operands: false when an operand no
     // longer has its learnt type or the comparison is not a common one.
     [[gnu::always_inline]] static bool LearntComparison(TPSExec& e, const DecodedInstr& compare,
@@ -913,15 +1042,58 @@ struct DecodedHandlers {
 void DecodedHandlers::RunThreaded(TPSExec& e) {
     // Indexed by DecodedOp, in its order.
     static void* const handlers[] = {
-        &&NotDecoded, &&Bytes, &&Assign, &&Calculate, &&Compare, &&Push, &&PushVar, &&PushType,
-        &&Pop, &&PopJump, &&Jump, &&ConditionalJump, &&SetFlag, &&JumpIfFlag, &&SetPointer,
-        &&Increment, &&Decrement, &&Call, &&Return, &&Nop, &&TryFuse, &&CondBranch, &&CompareJump,
-        &&PointerPath, &&PushAssign, &&PathUse, &&Pop2, &&Concatenation, &&SelfAssign, &&CalcInt32, &&CalcDouble, &&CopyScalar,
-        &&CalcVariant, &&CalcLearnt, &&AssignLearnt, &&CompareJumpLearnt, &&CondBranchLearnt, &&CompareDropBranch,
-        &&CompareDropBranchLearnt, &&StringMove, &&CalcInt32Add, &&CalcInt32Subtract, &&CalcInt32Multiply,
-        &&CalcDoubleAdd, &&CalcDoubleSubtract, &&CalcDoubleMultiply, &&JumpTo,
+        &&NotDecoded,
+        &&Bytes,
+        &&Assign,
+        &&Calculate,
+        &&Compare,
+        &&Push,
+        &&PushVar,
+        &&PushType,
+        &&Pop,
+        &&PopJump,
+        &&Jump,
+        &&ConditionalJump,
+        &&SetFlag,
+        &&JumpIfFlag,
+        &&SetPointer,
+        &&Increment,
+        &&Decrement,
+        &&Call,
+        &&Return,
+        &&Nop,
+        &&TryFuse,
+        &&CondBranch,
+        &&CompareJump,
+        &&PointerPath,
+        &&PushAssign,
+        &&PathUse,
+        &&Pop2,
+        &&Concatenation,
+        &&SelfAssign,
+        &&CalcInt32,
+        &&CalcDouble,
+        &&CopyScalar,
+        &&CalcVariant,
+        &&CalcLearnt,
+        &&AssignLearnt,
+        &&CompareJumpLearnt,
+        &&CondBranchLearnt,
+        &&CompareDropBranch,
+        &&CompareDropBranchLearnt,
+        &&StringMove,
+        &&CalcInt32Add,
+        &&CalcInt32Subtract,
+        &&CalcInt32Multiply,
+        &&CalcDoubleAdd,
+        &&CalcDoubleSubtract,
+        &&CalcDoubleMultiply,
+        &&JumpTo,
+        &&NumberChainInt32,
+        &&NumberChainDouble,
+        &&NumberChainVariant,
     };
-    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::JumpTo) + 1);
+    static_assert(std::size(handlers) == static_cast<std::size_t>(DecodedOp::NumberChainVariant) + 1);
     // Before the first instruction: a current instruction that has learnt nothing.
     DecodedInstr start;
     DecodedInstr* d = &start;
@@ -1126,6 +1298,15 @@ CompareDropBranchLearnt:
 StringMove:
     DecodedHandlers::StringMove(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
+NumberChainInt32:
+    if (DecodedHandlers::RunNumberChain<tcS32>(e, *d)) TAVRIN_NEXT_INSTRUCTION();
+    TAVRIN_NEXT_FOLLOWING();
+NumberChainDouble:
+    if (DecodedHandlers::RunNumberChain<tcDouble>(e, *d)) TAVRIN_NEXT_INSTRUCTION();
+    TAVRIN_NEXT_FOLLOWING();
+NumberChainVariant:
+    if (DecodedHandlers::RunNumberChain<tcVariant>(e, *d)) TAVRIN_NEXT_INSTRUCTION();
+    TAVRIN_NEXT_FOLLOWING();
 #undef TAVRIN_NEXT_UNLEARNT
 #undef TAVRIN_NEXT_FOLLOWING
 #undef TAVRIN_NEXT_INSTRUCTION

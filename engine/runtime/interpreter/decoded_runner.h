@@ -44,6 +44,9 @@ private:
     static void FuseCompareDropBranch(TPSExec& exec, DecodedInstr& head);
     static void FusePushAssign(TPSExec& exec, DecodedInstr& head);
     static void FuseConcatenation(TPSExec& exec, DecodedInstr& head);
+    static bool FuseNumberChain(TPSExec& exec, DecodedInstr& head);
+    static bool ChainUse(TPSExec& exec, const DecodedInstr& use, std::int64_t t, NumberChain& chain);
+    static bool ChainBranch(TPSExec& exec, const DecodedInstr& compare, std::int64_t t, NumberChain& chain);
 };
 
 }  // namespace ps

@@ -28,6 +28,18 @@ bool RefersToItemsFrom(const DecodedOperand& op, std::int64_t t) noexcept {
            (op.Distance >= t || (op.OperandKind == Kind::ElementByVar && !op.IndexGlobal && op.IndexDistance >= t));
 }
 
+bool IsChainTemporaryCode(std::uint8_t code) noexcept { return code == tcS32 || code == tcDouble || code == tcVariant; }
+
+// An operand a chain can read where it stands: a plain variable or a constant, not among the
+// items the sequence pushes (from frame distance `first` on).
+bool IsChainOperand(const DecodedOperand& op, std::int64_t first) noexcept {
+    return (op.OperandKind == Kind::Variable || op.OperandKind == Kind::Constant) && !RefersToItemsFrom(op, first);
+}
+
+std::uint32_t PushedRoom(const TPSTypeRec* type) noexcept {
+    return static_cast<std::uint32_t>(AlignToStackItem(CellHeaderSize + type->FRealSize));
+}
+
 }  // namespace
 
 // The decoded instruction at `position` when it lies inside the code; null otherwise.
@@ -81,6 +93,7 @@ void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
             return;
         }
         if (head.Type->FBaseType == tcU8 && FuseCondBranch(exec, head)) return;
+        if (FuseNumberChain(exec, head)) return;
         FusePushAssign(exec, head);
     } else if (head.Op == DecodedOp::Pop) {
         DecodedInstr* second = At(exec, head.Next);
@@ -208,6 +221,90 @@ void DecodedRunner::FuseConcatenation(TPSExec& exec, DecodedInstr& head) {
     head.Then[2] = store;
     head.Then[3] = pop;
     head.FastOp = DecodedOp::Concatenation;
+}
+
+// See NumberChain: `head` is the opPushType of the temporary, or of the Boolean an if on the
+// temporary compares into.
+bool DecodedRunner::FuseNumberChain(TPSExec& exec, DecodedInstr& head) {
+    DecodedInstr* push = &head;
+    const bool branch = head.Type->FBaseType == tcU8;
+    if (branch) {
+        push = At(exec, head.Next);
+        if (!push || push->Op != DecodedOp::PushType) return false;
+    }
+    if (!IsChainTemporaryCode(push->Type->FBaseType)) return false;
+    DecodedInstr* assign = At(exec, push->Next);
+    if (!assign || assign->Op != DecodedOp::Assign || !IsLocalVariable(assign->A)) return false;
+    const std::int64_t t = assign->A.Distance;
+    const std::int64_t first = branch ? t - 1 : t;
+    if (!IsChainOperand(assign->B, first)) return false;
+    NumberChain chain;
+    chain.TemporaryCode = push->Type->FBaseType;
+    chain.First = assign->B;
+    chain.FirstItem = first;
+    chain.PushedRoom = PushedRoom(push->Type) + (branch ? PushedRoom(head.Type) : 0);
+    DecodedInstr* next = At(exec, assign->Next);
+    while (next && next->Op == DecodedOp::Calculate && IsLocalVariable(next->A) && next->A.Distance == t &&
+           chain.StepCount < NumberChain::kMaxSteps) {
+        if (!IsChainOperand(next->B, first) || next->Modifier == coAs) return false;
+        chain.Operators[chain.StepCount] = next->Modifier;
+        chain.Sources[chain.StepCount++] = next->B;
+        next = At(exec, next->Next);
+    }
+    if (!next) return false;
+    if (branch ? !ChainBranch(exec, *next, t, chain) : !ChainUse(exec, *next, t, chain)) return false;
+    // What runs instead once the chain gives up (see NumberChain::Fallback).
+    if (!branch) FusePushAssign(exec, head);
+    chain.Fallback = head.FastOp;
+    head.Chain = exec.CurrProc()->FDecoded->KeepChain(chain);
+    head.FastOp = chain.TemporaryCode == tcS32      ? DecodedOp::NumberChainInt32
+                  : chain.TemporaryCode == tcDouble ? DecodedOp::NumberChainDouble
+                                                    : DecodedOp::NumberChainVariant;
+    return true;
+}
+
+// opCalculate Z, T or opAssign Z, T, then the opPop of T.
+bool DecodedRunner::ChainUse(TPSExec& exec, const DecodedInstr& use, std::int64_t t, NumberChain& chain) {
+    if (use.Op != DecodedOp::Calculate && use.Op != DecodedOp::Assign) return false;
+    if (!IsLocalVariable(use.B) || use.B.Distance != t || use.A.OperandKind != Kind::Variable ||
+        !IsChainOperand(use.A, t) || (use.Op == DecodedOp::Calculate && use.Modifier == coAs)) {
+        return false;
+    }
+    DecodedInstr* pop = At(exec, use.Next);
+    if (!pop || pop->Op != DecodedOp::Pop) return false;
+    chain.Ending = use.Op == DecodedOp::Calculate ? NumberChain::Use::Calculate : NumberChain::Use::Assign;
+    chain.UseModifier = use.Modifier;
+    chain.Other = use.A;
+    chain.End = pop->Next;
+    return true;
+}
+
+// opCompare B, T, Z (or B, Z, T) with B the item right below T; opPop; opSetFlag B; opPop;
+// opJumpIfFlag.
+bool DecodedRunner::ChainBranch(TPSExec& exec, const DecodedInstr& compare, std::int64_t t, NumberChain& chain) {
+    if (compare.Op != DecodedOp::Compare || !IsLocalVariable(compare.A) || compare.A.Distance != t - 1 ||
+        compare.Modifier > cmpEqual) {
+        return false;
+    }
+    const auto isTemporary = [t](const DecodedOperand& op) { return IsLocalVariable(op) && op.Distance == t; };
+    chain.TemporaryOnLeft = isTemporary(compare.B);
+    const DecodedOperand& other = chain.TemporaryOnLeft ? compare.C : compare.B;
+    if ((!chain.TemporaryOnLeft && !isTemporary(compare.C)) || !IsChainOperand(other, t - 1)) return false;
+    DecodedInstr* dropTemporary = At(exec, compare.Next);
+    if (!dropTemporary || dropTemporary->Op != DecodedOp::Pop) return false;
+    DecodedInstr* setFlag = At(exec, dropTemporary->Next);
+    if (!setFlag || setFlag->Op != DecodedOp::SetFlag || !SameVariable(setFlag->A, compare.A)) return false;
+    DecodedInstr* dropFlag = At(exec, setFlag->Next);
+    if (!dropFlag || dropFlag->Op != DecodedOp::Pop) return false;
+    DecodedInstr* jump = At(exec, dropFlag->Next);
+    if (!jump || jump->Op != DecodedOp::JumpIfFlag) return false;
+    chain.Ending = NumberChain::Use::Branch;
+    chain.UseModifier = compare.Modifier;
+    chain.Other = other;
+    chain.InvertFlag = setFlag->Modifier != 0;
+    chain.JumpTarget = jump->Target;
+    chain.End = jump->Next;
+    return true;
 }
 
 // opAssign Z, T; opPop, where T is a local variable holding a 16-bit string now and Z does not

@@ -40,7 +40,7 @@ struct NumberOperand {
 
 // Integer values, Extended values (a Variant takes them as Doubles) and Variants holding an
 // Integer or a Double; false for anything else.
-inline bool ReadNumberOperand(const void* p, std::uint8_t code, NumberOperand& out) noexcept {
+[[gnu::always_inline]] inline bool ReadNumberOperand(const void* p, std::uint8_t code, NumberOperand& out) noexcept {
     switch (code) {
         case tcS32: out = {true, Load<std::int32_t>(p), 0}; return true;
         case tcExtended: out = {false, 0, static_cast<double>(LoadExtended(p))}; return true;
