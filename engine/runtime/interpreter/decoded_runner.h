@@ -14,6 +14,7 @@
 //   value_instructions.cpp   assignment, push, pointer and in-place instructions
 //   calculation.cpp          opCalculate (fast cases inline in common_arithmetic.h)
 //   comparison.cpp           opCompare (fast cases inline in common_comparisons.h)
+//   number_chain.h           the arithmetic of number temporaries computed outside the stack
 #pragma once
 
 #include <cstdint>
