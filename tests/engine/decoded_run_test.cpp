@@ -252,6 +252,13 @@ const Case kCases[] = {
       "R := 0; a := 0; k := 3; for i := 1 to 12 do begin Acc(a, i, k); k := (k * i + 1) mod 5 + k;\n"
       "if (i * 3) mod 4 = 1 then R := R + 1; if 5 < i * 2 then R := R + 10; end; R := R + a * 1000 + k;"},
      true, "113129", nullptr},
+    // An Integer expression stored into an array index (a LongWord temporary) or into a Double.
+    {"Integer temporaries stored into an index or a Double",
+     {"string", "var arr: array[0..20] of Integer; i, k: Integer; x: Double;",
+      "R := ''; k := 3; x := 0; for i := 0 to 20 do arr[i] := 0;\n"
+      "for i := 1 to 12 do begin arr[(i + k) div 2] := arr[(i * 3) mod 7] + i; x := (i * 3) mod 7; x := x + (i * 5) div 2; end;\n"
+      "for i := 0 to 9 do R := R + IntToStr(arr[i]) + ','; R := R + ' ' + IntToStr(Trunc(x));"},
+     true, "0,0,2,4,11,12,12,12,0,0, 31", nullptr},
     {"an integer division by zero inside a temporary's expression",
      {"Integer", "var i, a: Integer;", "R := 0; a := 0; for i := 1 to 9 do begin a := a + 100 div (i - 6); R := a; end;"},
      false, "-228", "divide by Zero"},

@@ -50,9 +50,18 @@ template <std::uint8_t Code>
     return CalculateCommonDoubles(dest, code, src, srcCode, op);
 }
 
-// opAssign Z, T into a variable of T's own type.
+// opAssign Z, T into a variable of T's own type, an Integer T into a LongWord (which takes its
+// 32 bits as they are) or into a Double (which holds it exactly).
 [[gnu::always_inline]] inline bool StoreNumberCell(std::uint8_t* dest, std::uint8_t destCode, std::uint32_t destSize,
                                                    const std::uint8_t* cell, std::uint8_t code) noexcept {
+    if (code == tcS32 && destCode == tcU32) {
+        Store<std::uint32_t>(dest, Load<std::uint32_t>(cell));
+        return true;
+    }
+    if (code == tcS32 && destCode == tcDouble) {
+        Store<double>(dest, Load<std::int32_t>(cell));
+        return true;
+    }
     if (!IsWordCopy(destCode, code, destSize)) return false;
     CopyWord(dest, cell, destSize);
     return true;
