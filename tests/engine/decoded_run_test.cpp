@@ -259,6 +259,15 @@ const Case kCases[] = {
       "for i := 1 to 12 do begin arr[(i + k) div 2] := arr[(i * 3) mod 7] + i; x := (i * 3) mod 7; x := x + (i * 5) div 2; end;\n"
       "for i := 0 to 9 do R := R + IntToStr(arr[i]) + ','; R := R + ' ' + IntToStr(Trunc(x));"},
      true, "0,0,2,4,11,12,12,12,0,0, 31", nullptr},
+    // Arguments computed into temporaries that stay for the call (more steps than a chain
+    // takes at once, another temporary inside, a Variant that holds a string on later rounds).
+    {"temporaries computed for the arguments of a call",
+     {"string",
+      "function F(a: Integer; x: Double; v: Variant): Double; begin Result := a + x + v; end;\n"
+      "var i, k, n: Integer; s, y: Double; w: Variant;",
+      "R := ''; k := 2; y := 0.5; for n := 1 to 2 do begin if n = 1 then w := 3 else w := '3'; s := 0;\n"
+      "for i := 1 to 5 do s := s + F(i * k + 1 - k * 2 + i - 3, y * i - 1, w * i + 2); R := R + IntToStr(Trunc(s * 10)) + ' '; end;"},
+     true, "725 725 ", nullptr},
     {"an integer division by zero inside a temporary's expression",
      {"Integer", "var i, a: Integer;", "R := 0; a := 0; for i := 1 to 9 do begin a := a + 100 div (i - 6); R := a; end;"},
      false, "-228", "divide by Zero"},

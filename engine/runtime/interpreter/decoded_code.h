@@ -148,12 +148,15 @@ struct PathStep {
 // temporary, such as z := z + x * y or if x + y > z. The chain computes T in a cell of its own
 // and uses it, pushing and popping nothing, when every operand is a plain variable or constant
 // of the type learnt for it and every step is one of the common cases that cannot report;
-// otherwise the instructions run one by one, the chain having changed nothing.
+// otherwise the instructions run one by one, the chain having changed nothing. A temporary
+// that stays (an argument of a call, F(n - 1)) is pushed with its value once computed, and the
+// run goes on after the last opCalculate (Use::Push).
 struct NumberChain {
     static constexpr std::uint32_t kMaxSteps = 4;
-    enum class Use : std::uint8_t { Calculate, Assign, Branch };
+    enum class Use : std::uint8_t { Calculate, Assign, Branch, Push };
     Use Ending = Use::Assign;
     std::uint8_t TemporaryCode = 0;
+    TPSTypeRec* TemporaryType = nullptr;
     // The operator of the opCalculate that uses T, or the comparison of a Branch.
     std::uint8_t UseModifier = 0;
     // A Branch: whether T is the comparison's left operand, and the opSetFlag's invert byte.
@@ -168,7 +171,8 @@ struct NumberChain {
     DecodedOp Fallback = DecodedOp::PushType;
     std::uint32_t StepCount = 0;
     std::uint8_t Operators[kMaxSteps] = {};
-    // Copies of the instructions' operands, learnt for the chain: X, the Ys, and Z.
+    // Copies of the instructions' operands, learnt for the chain: X, the Ys, and Z (none for
+    // Use::Push).
     DecodedOperand First;
     DecodedOperand Sources[kMaxSteps];
     DecodedOperand Other;

@@ -730,7 +730,8 @@ struct DecodedHandlers {
     }
 
     static bool LearnChain(TPSExec& e, NumberChain& chain) noexcept {
-        if (!LearnOperand(e, chain.First) || !LearnOperand(e, chain.Other)) return false;
+        if (!LearnOperand(e, chain.First)) return false;
+        if (chain.Ending != NumberChain::Use::Push && !LearnOperand(e, chain.Other)) return false;
         for (std::uint32_t i = 0; i < chain.StepCount; ++i) {
             if (!LearnOperand(e, chain.Sources[i])) return false;
         }
@@ -738,7 +739,7 @@ struct DecodedHandlers {
         return true;
     }
 
-    static bool RunLearntChain(TPSExec& e, const NumberChain& chain) noexcept {
+    static bool RunLearntChain(TPSExec& e, const NumberChain& chain) {
         switch (chain.TemporaryCode) {
             case tcS32: return ChainRuns<tcS32>(e, chain);
             case tcDouble: return ChainRuns<tcDouble>(e, chain);
@@ -747,9 +748,10 @@ struct DecodedHandlers {
     }
 
     // Computes the temporary and uses it, or changes nothing and returns false. Code is the
-    // temporary's type code.
+    // temporary's type code. (Only pushing the temporary can fail, as an opPushType can: when
+    // the item list has no room left.)
     template <std::uint8_t Code>
-    [[gnu::always_inline]] static bool ChainRuns(TPSExec& e, const NumberChain& chain) noexcept {
+    [[gnu::always_inline]] static bool ChainRuns(TPSExec& e, const NumberChain& chain) {
         if (e.FCurrStackBase + chain.FirstItem != e.FStack.Count() ||
             std::uint64_t{e.FStack.FLength} + chain.PushedRoom > e.FStack.FCapacity) {
             return false;
@@ -760,7 +762,7 @@ struct DecodedHandlers {
 
     // An Integer or a Double temporary, in a cell.
     template <std::uint8_t Code>
-    [[gnu::always_inline]] static bool CellChainRuns(TPSExec& e, const NumberChain& chain) noexcept {
+    [[gnu::always_inline]] static bool CellChainRuns(TPSExec& e, const NumberChain& chain) {
         alignas(8) std::uint8_t cell[8] = {};
         const std::uint8_t* first = LearntCell(e, chain.First);
         if (!first || !StartNumberCell<Code>(cell, first, chain.First.LearntCode)) return false;
@@ -769,6 +771,10 @@ struct DecodedHandlers {
             if (!src || !CalculateNumberCells(cell, Code, src, chain.Sources[i].LearntCode, chain.Operators[i])) {
                 return false;
             }
+        }
+        if (chain.Ending == NumberChain::Use::Push) {
+            CopyWord(PushChainTemporary(e, chain), cell, Code == tcS32 ? 4 : 8);
+            return true;
         }
         std::uint8_t* other = LearntCell(e, chain.Other);
         if (!other) return false;
@@ -789,13 +795,14 @@ struct DecodedHandlers {
                     return false;
                 }
                 return ChainBranches(e, chain, result);
+            case NumberChain::Use::Push: break;  // pushed above
         }
         if (done) e.FCurrentPosition = chain.End;
         return done;
     }
 
     // A Variant temporary, as the number it holds.
-    [[gnu::always_inline]] static bool VariantChainRuns(TPSExec& e, const NumberChain& chain) noexcept {
+    [[gnu::always_inline]] static bool VariantChainRuns(TPSExec& e, const NumberChain& chain) {
         NumberOperand value;
         const std::uint8_t* first = LearntCell(e, chain.First);
         if (!first || !StartVariantNumber(value, first, chain.First.LearntCode)) return false;
@@ -804,6 +811,10 @@ struct DecodedHandlers {
             if (!src || !CalculateVariantNumber(value, src, chain.Sources[i].LearntCode, chain.Operators[i])) {
                 return false;
             }
+        }
+        if (chain.Ending == NumberChain::Use::Push) {
+            // The pushed item is an empty Variant, which owns nothing.
+            return StoreVariantNumber(PushChainTemporary(e, chain), tcVariant, value);
         }
         std::uint8_t* other = LearntCell(e, chain.Other);
         if (!other) return false;
@@ -820,9 +831,17 @@ struct DecodedHandlers {
                     return false;
                 }
                 return ChainBranches(e, chain, result);
+            case NumberChain::Use::Push: break;  // pushed above
         }
         if (done) e.FCurrentPosition = chain.End;
         return done;
+    }
+
+    // The end of a Push: the temporary's item, pushed (its value is for the caller to write).
+    [[gnu::always_inline]] static std::uint8_t* PushChainTemporary(TPSExec& e, const NumberChain& chain) {
+        TPSVariant* item = e.FStack.PushType(chain.TemporaryType);
+        e.FCurrentPosition = chain.End;
+        return item->Data();
     }
 
     // The end of a Branch: the flag opSetFlag sets from the comparison, and the jump.

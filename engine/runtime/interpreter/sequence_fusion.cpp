@@ -252,7 +252,15 @@ bool DecodedRunner::FuseNumberChain(TPSExec& exec, DecodedInstr& head) {
         next = At(exec, next->Next);
     }
     if (!next) return false;
-    if (branch ? !ChainBranch(exec, *next, t, chain) : !ChainUse(exec, *next, t, chain)) return false;
+    chain.TemporaryType = push->Type;
+    if (branch) {
+        if (!ChainBranch(exec, *next, t, chain)) return false;
+    } else if (!ChainUse(exec, *next, t, chain)) {
+        // T stays: computed and pushed with its value (with no opCalculate, PushAssign does that).
+        if (chain.StepCount == 0) return false;
+        chain.Ending = NumberChain::Use::Push;
+        chain.End = next->Start;
+    }
     // What runs instead once the chain gives up (see NumberChain::Fallback).
     if (!branch) FusePushAssign(exec, head);
     chain.Fallback = head.FastOp;
