@@ -88,7 +88,6 @@ enum class DecodedOp : std::uint8_t {
     // opPushType of a 16-bit string T; opAssign T, X; opCalculate coAdd T, Y; opAssign Z, T;
     // opPop (Z := X + Y through a temporary)
     Concatenation,
-    SelfAssign,  // opAssign X, X (the compiler writes x := x before x := x op y)
     // Specialised for the types the operands had when the instruction first ran unobserved
     // (plain variables and constants only):
     CalcInt32,          // opCalculate on an Integer with an Integer

@@ -96,18 +96,6 @@ struct DecodedHandlers {
         e.AssignOperands(dest, src);
     }
 
-    // opAssign X, X: a variable that exists and is not a reference keeps its value (true);
-    // anything else runs as the assignment it is (false).
-    [[gnu::always_inline]] static bool SelfAssign(TPSExec& e, const DecodedInstr& d) {
-        const TPSVariant* item = Item(e, d.A.Global, d.A.GlobalItem, d.A.Distance);
-        if (!item || item->FType->FBaseType == tcPointer) {
-            RunSingle(e, const_cast<DecodedInstr*>(&d));
-            return false;
-        }
-        e.FCurrentPosition = d.Next;
-        return true;
-    }
-
     [[gnu::always_inline]] static void Calculate(TPSExec& e, const DecodedInstr& d) {
         Operand dest, src;
         if (!ResolveWritable(e, d.A, dest, true) || !Resolve(e, d.B, src, true)) return FromBytes(e, d);
@@ -1022,12 +1010,19 @@ struct DecodedHandlers {
     // the status is no longer isRunning.
     static void RunThreaded(TPSExec& e);
 
+    // The instruction the run goes on with after reaching `d`: past the assignments that run
+    // as nothing and know what follows them (see DecodedRunner::FuseSelfAssign).
+    [[gnu::always_inline]] static DecodedInstr* PastNothing(DecodedInstr* d) noexcept {
+        while (d->FastOp == DecodedOp::Nop && d->Op == DecodedOp::Assign && d->Following) d = d->Following;
+        return d;
+    }
+
     // Records that the run went on from `d` at `position` of d's procedure, to `next`.
     [[gnu::always_inline]] static void Learn(DecodedInstr& d, std::uint32_t position, DecodedInstr* next) noexcept {
         if (&d == &RunFromBytes || &d == &NotDecoded || next == &NotDecoded) return;
         // RunFromBytes stands in for every instruction without a decoded form: it has no
         // position of its own to go on to, so those are reached through the position.
-        if (position == d.Next && next != &RunFromBytes) d.Following = next;
+        if (position == d.Next && next != &RunFromBytes) d.Following = PastNothing(next);
         for (int i = 0; i < 2; ++i) {
             if (!d.Continuation[i]) {
                 d.ContinuationAt[i] = position;
@@ -1089,7 +1084,6 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
         &&PathUse,
         &&Pop2,
         &&Concatenation,
-        &&SelfAssign,
         &&CalcInt32,
         &&CalcDouble,
         &&CopyScalar,
@@ -1143,14 +1137,17 @@ void DecodedHandlers::RunThreaded(TPSExec& e) {
     // reports, nor changes the status: the run goes on at the instruction's Next, in the same
     // procedure, so once that instruction is known the run goes straight to it. (A stop
     // request is still seen at the next jump, call or return: a procedure's code is finite.)
-#define TAVRIN_NEXT_FOLLOWING()                             \
-    do {                                                    \
-        if (DecodedInstr* following = d->Following) {       \
-            e.FInstructionStart = following->Start;         \
-            d = following;                                  \
+    // The instruction known may lie past assignments that do nothing (see PastNothing), so the
+    // position is set to its start.
+#define TAVRIN_NEXT_FOLLOWING()                                  \
+    do {                                                         \
+        if (DecodedInstr* following = d->Following) {            \
+            e.FInstructionStart = following->Start;              \
+            e.FCurrentPosition = following->Start;               \
+            d = following;                                       \
             goto* handlers[static_cast<std::size_t>(d->FastOp)]; \
-        }                                                   \
-        TAVRIN_NEXT_INSTRUCTION();                          \
+        }                                                        \
+        TAVRIN_NEXT_INSTRUCTION();                               \
     } while (false)
     // After the first run of an instruction, which ran it alone: where it went on is not
     // learnt, because an instruction that starts a sequence runs the whole sequence from now on
@@ -1262,8 +1259,6 @@ Pop2:
 Concatenation:
     DecodedHandlers::Concatenation(e, *d);
     TAVRIN_NEXT_INSTRUCTION();
-SelfAssign:
-    if (DecodedHandlers::SelfAssign(e, *d)) TAVRIN_NEXT_FOLLOWING();
     TAVRIN_NEXT_INSTRUCTION();
 CalcInt32:
     if (DecodedHandlers::CalcInt32(e, *d)) TAVRIN_NEXT_FOLLOWING();

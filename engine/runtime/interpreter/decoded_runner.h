@@ -36,6 +36,8 @@ struct DecodedRunner {
     // Checks whether an opAssign, run for the first time, is the store of a 16-bit string
     // temporary that goes right after it, and if so sets FastOp to StringMove.
     static bool FuseStringMove(TPSExec& exec, DecodedInstr& assign) noexcept;
+    // An opAssign X, X that does nothing runs as nothing (see there); called when it is decoded.
+    static void FuseSelfAssign(TPSExec& exec, DecodedInstr& assign);
 
 private:
     static DecodedInstr* At(TPSExec& exec, std::uint32_t position);

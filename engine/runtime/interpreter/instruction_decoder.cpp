@@ -221,6 +221,7 @@ DecodedInstr* DecodedRunner::Decode(TPSExec& exec, std::uint32_t position) {
         result = &(code.Add() = d);
     }
     code.Table()[position] = result;
+    if (result->Op == DecodedOp::Assign) FuseSelfAssign(exec, *result);
     return result;
 }
 

@@ -106,8 +106,6 @@ void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
         if (!target) return;
         head.Then[0] = target;
         head.FastOp = DecodedOp::JumpTo;
-    } else if (head.Op == DecodedOp::Assign && SameVariable(head.A, head.B)) {
-        head.FastOp = DecodedOp::SelfAssign;
     } else if (head.Op == DecodedOp::Compare) {
         DecodedInstr* jump = At(exec, head.Next);
         if (!jump) return;
@@ -118,6 +116,19 @@ void DecodedRunner::Fuse(TPSExec& exec, DecodedInstr& head) {
         }
         FuseCompareDropBranch(exec, head);
     }
+}
+
+// opAssign X, X, which the compiler writes before x := x op y, changes nothing. Where X is a
+// global variable that is no reference (its item and type never change), it runs as nothing
+// and knows the instruction after it at once, so that the instruction before it can go
+// straight on past it (see DecodedHandlers::Learn). Other variables keep the assignment, which
+// learns its operands like any other.
+void DecodedRunner::FuseSelfAssign(TPSExec& exec, DecodedInstr& assign) {
+    const TPSVariant* item = assign.A.GlobalItem;
+    if (!SameVariable(assign.A, assign.B) || !assign.A.Global || !item || item->FType->FBaseType == tcPointer) return;
+    assign.FastOp = DecodedOp::Nop;
+    DecodedInstr* next = At(exec, assign.Next);
+    if (next && next != &RunFromBytes) assign.Following = next;
 }
 
 // opCompare X, L, R; opPop; opSetFlag X; opPop; opJumpIfFlag with X a local variable (the
