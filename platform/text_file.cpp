@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/codepage.h"
@@ -154,24 +155,50 @@ void writeAllBytes(const std::string& fileName, std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// The next line break at or after `at` (CR, LF), or `end`. Nearly every unit is above '\r',
+// so that test comes first.
+const char16_t* findLineBreak(const char16_t* at, const char16_t* end) {
+    while (at != end && (*at > u'\r' || (*at != u'\r' && *at != u'\n'))) ++at;
+    return at;
+}
+
+// Past the line break at `at` (CR LF counts as one).
+const char16_t* skipLineBreak(const char16_t* at, const char16_t* end) {
+    return at + ((*at == u'\r' && at + 1 != end && at[1] == u'\n') ? 2 : 1);
+}
+
+}  // namespace
+
 std::vector<UnicodeString> SplitLines(std::u16string_view text) {
     std::vector<UnicodeString> lines;
     const char16_t* const end = text.data() + text.size();
     const char16_t* start = text.data();
-    const char16_t* at = start;
-    while (at != end) {
-        // Nearly every unit is above '\r', so that test comes first.
-        const char16_t c = *at;
-        if (c > u'\r' || (c != u'\r' && c != u'\n')) {
-            ++at;
-            continue;
-        }
-        lines.emplace_back(std::u16string_view(start, static_cast<std::size_t>(at - start)));
-        at += (c == u'\r' && at + 1 != end && at[1] == u'\n') ? 2 : 1;
-        start = at;
+    while (start != end) {
+        const char16_t* lineEnd = findLineBreak(start, end);
+        lines.emplace_back(std::u16string_view(start, static_cast<std::size_t>(lineEnd - start)));
+        if (lineEnd == end) break;
+        start = skipLineBreak(lineEnd, end);
     }
-    if (start != end) lines.emplace_back(std::u16string_view(start, static_cast<std::size_t>(end - start)));
     return lines;
+}
+
+std::u16string JoinedLines(std::u16string_view text, std::u16string_view lineBreak) {
+    std::u16string joined;
+    // Every unit of the text becomes at most one line break, so this room is never exceeded;
+    // pages of it that are never written are never touched either.
+    joined.reserve(text.size() * std::max<std::size_t>(lineBreak.size(), 1));
+    const char16_t* const end = text.data() + text.size();
+    const char16_t* start = text.data();
+    while (start != end) {
+        const char16_t* lineEnd = findLineBreak(start, end);
+        joined.append(start, static_cast<std::size_t>(lineEnd - start));
+        if (lineEnd == end) break;
+        start = skipLineBreak(lineEnd, end);
+        if (start != end) joined.append(lineBreak);
+    }
+    return joined;
 }
 
 DetectedText DetectTextFormat(std::string_view bytes) {
@@ -189,10 +216,15 @@ UnicodeString DecodeText(std::string_view text, const TextFormat& format) {
     return decodeTextWith(text, format, DecodeBytes);
 }
 
-TextFileContent DecodeTextFile(std::string_view bytes) {
+TextFileText DecodeWholeTextFile(std::string_view bytes) {
     DetectedText detected = DetectTextFormat(bytes);
-    const UnicodeString text = decodeTextWith(detected.text, detected.format, DecodeBytesLosslessly);
-    return {SplitLines(text.view()), std::move(detected.format)};
+    UnicodeString text = decodeTextWith(detected.text, detected.format, DecodeBytesLosslessly);
+    return {std::move(text), std::move(detected.format)};
+}
+
+TextFileContent DecodeTextFile(std::string_view bytes) {
+    TextFileText whole = DecodeWholeTextFile(bytes);
+    return {SplitLines(whole.text.view()), std::move(whole.format)};
 }
 
 AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat& format,
@@ -210,6 +242,8 @@ AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat
 }
 
 TextFileContent ReadTextFile(const std::string& fileName) { return DecodeTextFile(ReadFileBytes(fileName)); }
+
+TextFileText ReadWholeTextFile(const std::string& fileName) { return DecodeWholeTextFile(ReadFileBytes(fileName)); }
 
 void WriteTextFile(const std::string& fileName, std::span<const UnicodeString> lines, const TextFormat& format,
                    std::u16string_view lineBreak) {

@@ -118,14 +118,30 @@ TEST_F(TextFileTest, EveryLineBreakFormEndsALine) {
         {u"a\r\n", {u"a"}},                 // a final break adds no empty line
         {u"a\n\n", {u"a", u""}},
         {u"\r\n", {u""}},
+        {u"a\r", {u"a"}},
+        {u"\n\r", {u"", u""}},
         {u"no break", {u"no break"}},
         {u"", {}},
     };
+    // JoinedLines gives what joining those lines gives, with any line break and none at the end.
+    const auto joinLines = [](const std::vector<std::u16string>& lines, std::u16string_view lineBreak) {
+        std::u16string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) joined.append(lineBreak);
+            joined.append(lines[i]);
+        }
+        return joined;
+    };
     for (const Case& c : cases) {
         EXPECT_EQ(texts(SplitLines(c.text)), c.lines) << "case " << &c - cases.data();
+        for (std::u16string_view lineBreak : {kCrLf, std::u16string_view(u"\n"), std::u16string_view()}) {
+            EXPECT_EQ(JoinedLines(c.text, lineBreak), joinLines(c.lines, lineBreak))
+                << "case " << &c - cases.data() << ", break of " << lineBreak.size();
+        }
     }
-    // The same rules apply to a file's bytes.
+    // The same rules apply to a file's bytes, read as lines or whole.
     EXPECT_EQ(texts(DecodeTextFile("x\ry\r\nz\n").lines), (std::vector<std::u16string>{u"x", u"y", u"z"}));
+    EXPECT_EQ(DecodeWholeTextFile("x\ry\r\nz\n").text.str(), u"x\ry\r\nz\n");
 }
 
 TEST_F(TextFileTest, AWindows1252FileReadOnAUtf8LocaleIsWrittenBackByteForByte) {
