@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
@@ -157,11 +159,27 @@ void writeAllBytes(const std::string& fileName, std::string_view bytes) {
 
 namespace {
 
-// The next line break at or after `at` (CR, LF), or `end`. Nearly every unit is above '\r',
-// so that test comes first.
+// Whether one of the four UTF-16 units in a word is below 14, as CR (13) and LF (10) are:
+// subtracting 14 from every unit sets a unit's top bit, where it was clear, only for such a unit.
+bool hasUnitBelow14(std::uint64_t units) {
+    constexpr std::uint64_t kLanes = 0x0001000100010001ull;
+    return ((units - 14 * kLanes) & ~units & (0x8000 * kLanes)) != 0;
+}
+
+// The next line break (CR or LF) at or after `at`, or `end`. Text is passed over four units at
+// a time; only a group with a unit below 14 is looked at unit by unit.
 const char16_t* findLineBreak(const char16_t* at, const char16_t* end) {
-    while (at != end && (*at > u'\r' || (*at != u'\r' && *at != u'\n'))) ++at;
-    return at;
+    for (;;) {
+        for (std::uint64_t units; end - at >= 4; at += 4) {
+            std::memcpy(&units, at, sizeof units);
+            if (hasUnitBelow14(units)) break;
+        }
+        const char16_t* const groupEnd = end - at >= 4 ? at + 4 : end;
+        for (; at != groupEnd; ++at) {
+            if (*at == u'\r' || *at == u'\n') return at;
+        }
+        if (at == end) return end;
+    }
 }
 
 // Past the line break at `at` (CR LF counts as one).

@@ -17,6 +17,8 @@ namespace rtl {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // A fresh directory per test, the UTF-8 locale code page that this platform usually has, and
 // the fallback code page of a Western European user.
@@ -121,6 +123,12 @@ TEST_F(TextFileTest, EveryLineBreakFormEndsALine) {
         {u"a\r", {u"a"}},
         {u"\n\r", {u"", u""}},
         {u"no break", {u"no break"}},
+        // Longer lines, looked at four units at a time: units below 14 that are not breaks (tab,
+        // NUL), units just above, and units that look like CR or LF in their low bits only.
+        {u"tab\tbed\r\nlonger line here\nx", {u"tab\tbed", u"longer line here", u"x"}},
+        {u"\u800D\u800A\uFFFFabc\n\u000E\u000F\u0000\u0001efg\u010A\u0D0D"sv,
+         {u"\u800D\u800A\uFFFFabc", u"\u000E\u000F\u0000\u0001efg\u010A\u0D0D"s}},
+        {u"abcdefg\r\r\n\n\rabcdefgh\r", {u"abcdefg", u"", u"", u"", u"abcdefgh"}},
         {u"", {}},
     };
     // JoinedLines gives what joining those lines gives, with any line break and none at the end.
