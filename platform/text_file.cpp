@@ -159,32 +159,59 @@ void writeAllBytes(const std::string& fileName, std::string_view bytes) {
 
 namespace {
 
-// Whether one of the four UTF-16 units in a word is below 14, as CR (13) and LF (10) are:
-// subtracting 14 from every unit sets a unit's top bit, where it was clear, only for such a unit.
+// Line breaks are looked for a word at a time: four UTF-16 units or eight bytes.
+template <typename CharT>
+constexpr std::size_t kUnitsPerWord = sizeof(std::uint64_t) / sizeof(CharT);
+
+// Whether one of the units in a word is below 14, as CR (13) and LF (10) are: subtracting 14
+// from every unit sets a unit's top bit, where it was clear, only for such a unit.
+template <typename CharT>
 bool hasUnitBelow14(std::uint64_t units) {
-    constexpr std::uint64_t kLanes = 0x0001000100010001ull;
-    return ((units - 14 * kLanes) & ~units & (0x8000 * kLanes)) != 0;
+    constexpr std::uint64_t kLanes = sizeof(CharT) == 1 ? 0x0101010101010101ull : 0x0001000100010001ull;
+    constexpr std::uint64_t kTopBits = kLanes << (8 * sizeof(CharT) - 1);
+    return ((units - 14 * kLanes) & ~units & kTopBits) != 0;
 }
 
-// The next line break (CR or LF) at or after `at`, or `end`. Text is passed over four units at
-// a time; only a group with a unit below 14 is looked at unit by unit.
-const char16_t* findLineBreak(const char16_t* at, const char16_t* end) {
+// The next line break (CR or LF) at or after `at`, or `end`. Text is passed over a word at a
+// time; only a word with a unit below 14 is looked at unit by unit.
+template <typename CharT>
+const CharT* findLineBreak(const CharT* at, const CharT* end) {
+    constexpr std::ptrdiff_t kPerWord = kUnitsPerWord<CharT>;
     for (;;) {
-        for (std::uint64_t units; end - at >= 4; at += 4) {
+        for (std::uint64_t units; end - at >= kPerWord; at += kPerWord) {
             std::memcpy(&units, at, sizeof units);
-            if (hasUnitBelow14(units)) break;
+            if (hasUnitBelow14<CharT>(units)) break;
         }
-        const char16_t* const groupEnd = end - at >= 4 ? at + 4 : end;
-        for (; at != groupEnd; ++at) {
-            if (*at == u'\r' || *at == u'\n') return at;
+        const CharT* const wordEnd = end - at >= kPerWord ? at + kPerWord : end;
+        for (; at != wordEnd; ++at) {
+            if (*at == CharT('\r') || *at == CharT('\n')) return at;
         }
         if (at == end) return end;
     }
 }
 
 // Past the line break at `at` (CR LF counts as one).
-const char16_t* skipLineBreak(const char16_t* at, const char16_t* end) {
-    return at + ((*at == u'\r' && at + 1 != end && at[1] == u'\n') ? 2 : 1);
+template <typename CharT>
+const CharT* skipLineBreak(const CharT* at, const CharT* end) {
+    return at + ((*at == CharT('\r') && at + 1 != end && at[1] == CharT('\n')) ? 2 : 1);
+}
+
+template <typename CharT>
+std::basic_string<CharT> joinLines(std::basic_string_view<CharT> text, std::basic_string_view<CharT> lineBreak) {
+    std::basic_string<CharT> joined;
+    // Every unit of the text becomes at most one line break, so this room is never exceeded;
+    // pages of it that are never written are never touched either.
+    joined.reserve(text.size() * std::max<std::size_t>(lineBreak.size(), 1));
+    const CharT* const end = text.data() + text.size();
+    const CharT* start = text.data();
+    while (start != end) {
+        const CharT* lineEnd = findLineBreak(start, end);
+        joined.append(start, static_cast<std::size_t>(lineEnd - start));
+        if (lineEnd == end) break;
+        start = skipLineBreak(lineEnd, end);
+        if (start != end) joined.append(lineBreak);
+    }
+    return joined;
 }
 
 }  // namespace
@@ -203,20 +230,7 @@ std::vector<UnicodeString> SplitLines(std::u16string_view text) {
 }
 
 std::u16string JoinedLines(std::u16string_view text, std::u16string_view lineBreak) {
-    std::u16string joined;
-    // Every unit of the text becomes at most one line break, so this room is never exceeded;
-    // pages of it that are never written are never touched either.
-    joined.reserve(text.size() * std::max<std::size_t>(lineBreak.size(), 1));
-    const char16_t* const end = text.data() + text.size();
-    const char16_t* start = text.data();
-    while (start != end) {
-        const char16_t* lineEnd = findLineBreak(start, end);
-        joined.append(start, static_cast<std::size_t>(lineEnd - start));
-        if (lineEnd == end) break;
-        start = skipLineBreak(lineEnd, end);
-        if (start != end) joined.append(lineBreak);
-    }
-    return joined;
+    return joinLines(text, lineBreak);
 }
 
 DetectedText DetectTextFormat(std::string_view bytes) {
@@ -238,6 +252,17 @@ TextFileText DecodeWholeTextFile(std::string_view bytes) {
     DetectedText detected = DetectTextFormat(bytes);
     UnicodeString text = decodeTextWith(detected.text, detected.format, DecodeBytesLosslessly);
     return {std::move(text), std::move(detected.format)};
+}
+
+AnsiString AnsiTextOfLines(std::string_view bytes) {
+    const DetectedText detected = DetectTextFormat(bytes);
+    if (detected.format.encoding == TextEncoding::Ansi && IsUtf8CodePage(detected.format.codePage)) {
+        // Valid UTF-8 decodes to characters that encode back to the same bytes, and no byte of
+        // another character is a CR or LF: the text is its own encoded text but for the breaks.
+        return AnsiString(joinLines(detected.text, std::string_view("\r\n")));
+    }
+    const UnicodeString text = decodeTextWith(detected.text, detected.format, DecodeBytesLosslessly);
+    return UnicodeToAnsi(JoinedLines(text.view()));
 }
 
 TextFileContent DecodeTextFile(std::string_view bytes) {

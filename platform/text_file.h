@@ -86,6 +86,11 @@ struct TextFileText {
     TextFormat format;
 };
 TextFileText DecodeWholeTextFile(std::string_view bytes);
+// The lines of a whole text file's bytes joined by CR LF, none after the last, as 8-bit text in
+// the system ANSI code page (the text a script compiler reads): what UnicodeToAnsi gives for
+// JoinedLines of DecodeWholeTextFile's text. Text that is valid in a UTF-8 ANSI code page, the
+// usual case, is not decoded at all: only its line breaks are rewritten.
+AnsiString AnsiTextOfLines(std::string_view bytes);
 // Encodes lines as a whole text file in the given format; escape units become their bytes.
 AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat& format = {},
                           std::u16string_view lineBreak = kCrLf);

@@ -170,7 +170,7 @@ private:
     bool show_;
 };
 
-// Compiles the script's text (tav::ComponentScriptText) with the tool's host (nothing opened)
+// Compiles the script's text (tav::ReadComponentScriptText) with the tool's host (nothing opened)
 // and writes the image and debug data when asked. False after printing the compile report.
 bool CompileScript(const Options& options, const rtl::AnsiString& text, int& status) {
     RunnerHost host(false);
@@ -240,20 +240,18 @@ int main(int argc, char** argv) {
     if (options.maxMemory != 0) rtl::SetMemoryCeiling(options.maxMemory);
     tav::InstallStopSignals();
     if (!ChooseFallbackCodePage(options)) return 2;
-    rtl::TextFileText script;
+    rtl::AnsiString scriptText;
     try {
-        script = tav::ReadScript(options.scriptPath);
+        scriptText = tav::ReadComponentScriptText(options.scriptPath);
     } catch (const rtl::Exception& e) {
         std::fprintf(stderr, "tavrin-run: %s\n", e.what());
         return 2;
     }
     if (options.compileOnly || !options.imagePath.empty() || !options.debugDataPath.empty()) {
-        const rtl::AnsiString text = tav::ComponentScriptText(script.text.view());
-        script = {};  // only its 8-bit text is compiled
         int status = 0;
-        if (!CompileScript(options, text, status)) return status;
+        if (!CompileScript(options, scriptText, status)) return status;
         if (options.compileOnly) return 0;
     }
-    script = {};  // the run job reads the script itself
+    scriptText = {};  // the run job reads the script itself
     return RunJob(options);
 }

@@ -9,18 +9,16 @@
 
 namespace tav {
 
-rtl::TextFileText ReadScript(const std::string& path) { return rtl::ReadWholeTextFile(path); }
+rtl::AnsiString ReadComponentScriptText(const std::string& path) {
+    return rtl::AnsiTextOfLines(rtl::ReadFileBytes(path));
+}
 
 rtl::AnsiString ReadScriptText(const std::string& path) {
-    const rtl::UnicodeString script = ReadScript(path).text;
+    const rtl::UnicodeString script = rtl::ReadWholeTextFile(path).text;
     std::u16string text = rtl::JoinedLines(script.view());
     // A text with lines (any text that is not empty) gets a break after its last line too.
     if (!script.empty()) text.append(rtl::kCrLf);
     return rtl::UnicodeToAnsi(text);
-}
-
-rtl::AnsiString ComponentScriptText(std::u16string_view script) {
-    return rtl::UnicodeToAnsi(rtl::JoinedLines(script));
 }
 
 // A regular file is replaced safely, so a failed or interrupted write never leaves half an image

@@ -152,6 +152,33 @@ TEST_F(TextFileTest, EveryLineBreakFormEndsALine) {
     EXPECT_EQ(DecodeWholeTextFile("x\ry\r\nz\n").text.str(), u"x\ry\r\nz\n");
 }
 
+TEST_F(TextFileTest, AnsiTextOfLinesIsTheDecodedTextJoinedAndEncodedInEveryCodePage) {
+    // Text valid in a UTF-8 ANSI code page skips decoding; every other text is decoded. Both
+    // must give what decoding, joining by CR LF and encoding in the ANSI code page gives.
+    const std::vector<std::string_view> files = {
+        "",
+        "\n\r\n",
+        "program p;\nbegin\r\n  x := 1;\rend.\n",
+        "s := 'a\tb';\n\n",
+        "// \xC4\x8D\xC4\x87 \xC5\xBE\r\nx := '\xE2\x82\xAC\xF0\x9F\x98\x80';\n",  // UTF-8 beyond ASCII
+        "\xEF\xBB\xBFutf8 with mark\n\xC3\xBC\n",
+        "\xFF\xFEu\x00t\x00f\x00\n\x00\x31\x00",       // UTF-16 LE with mark
+        "na\xEFve \xE9\r\nline two\n",                   // not UTF-8: the fallback code page
+        "bad \xED\xA0\x80 surrogate\nand \xC3 cut",       // invalid UTF-8 sequences
+    };
+    const auto slowly = [](std::string_view bytes) {
+        return UnicodeToAnsi(JoinedLines(DecodeWholeTextFile(bytes).text.view()));
+    };
+    for (const char* ansi : {"UTF-8", "windows-1252", "windows-1250"}) {
+        SetAnsiCodePage(ansi);
+        for (std::string_view bytes : files) {
+            EXPECT_EQ(AnsiTextOfLines(bytes).str(), slowly(bytes).str()) << ansi << ": " << bytes;
+        }
+    }
+    SetAnsiCodePage("UTF-8");
+    EXPECT_EQ(AnsiTextOfLines("a\nb\rc\r\n\xC3\xBC\n").str(), "a\r\nb\r\nc\r\n\xC3\xBC");
+}
+
 TEST_F(TextFileTest, AWindows1252FileReadOnAUtf8LocaleIsWrittenBackByteForByte) {
     std::string file = writeFixture("western.kvps", kWindows1252Bytes);
     TextFileContent content = ReadTextFile(file);
