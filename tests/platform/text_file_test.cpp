@@ -115,9 +115,9 @@ TEST_F(TextFileTest, EveryLineBreakFormEndsALine) {
         {u"a\nb", {u"a", u"b"}},
         {u"a\rb", {u"a", u"b"}},
         {u"a\r\nb\nc\rd", {u"a", u"b", u"c", u"d"}},
-        {u"a\n\rb", {u"a", u"", u"b"}},    // LF then CR are two breaks
+        {u"a\n\rb", {u"a", u"", u"b"}},  // LF then CR are two breaks
         {u"a\r\r\nb", {u"a", u"", u"b"}},
-        {u"a\r\n", {u"a"}},                 // a final break adds no empty line
+        {u"a\r\n", {u"a"}},  // a final break adds no empty line
         {u"a\n\n", {u"a", u""}},
         {u"\r\n", {u""}},
         {u"a\r", {u"a"}},
@@ -162,9 +162,11 @@ TEST_F(TextFileTest, AnsiTextOfLinesIsTheDecodedTextJoinedAndEncodedInEveryCodeP
         "s := 'a\tb';\n\n",
         "// \xC4\x8D\xC4\x87 \xC5\xBE\r\nx := '\xE2\x82\xAC\xF0\x9F\x98\x80';\n",  // UTF-8 beyond ASCII
         "\xEF\xBB\xBFutf8 with mark\n\xC3\xBC\n",
-        "\xFF\xFEu\x00t\x00f\x00\n\x00\x31\x00",       // UTF-16 LE with mark
-        "na\xEFve \xE9\r\nline two\n",                   // not UTF-8: the fallback code page
-        "bad \xED\xA0\x80 surrogate\nand \xC3 cut",       // invalid UTF-8 sequences
+        "\xFF\xFEu\x00t\x00"
+        "f\x00\n\x00"
+        "1\x00"sv,                                   // UTF-16 LE with mark
+        "na\xEFve \xE9\r\nline two\n",               // not UTF-8: the fallback code page
+        "bad \xED\xA0\x80 surrogate\nand \xC3 cut",  // invalid UTF-8 sequences
     };
     const auto slowly = [](std::string_view bytes) {
         return UnicodeToAnsi(JoinedLines(DecodeWholeTextFile(bytes).text.view()));
