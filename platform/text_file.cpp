@@ -196,21 +196,24 @@ const CharT* skipLineBreak(const CharT* at, const CharT* end) {
     return at + ((*at == CharT('\r') && at + 1 != end && at[1] == CharT('\n')) ? 2 : 1);
 }
 
-template <typename CharT>
-std::basic_string<CharT> joinLines(std::basic_string_view<CharT> text, std::basic_string_view<CharT> lineBreak) {
-    std::basic_string<CharT> joined;
-    // Every unit of the text becomes at most one line break, so this room is never exceeded;
-    // pages of it that are never written are never touched either.
-    joined.reserve(text.size() * std::max<std::size_t>(lineBreak.size(), 1));
+// The lines of `text` joined by `lineBreak` into a string of the same kind: sized once for the
+// most the text can become (each unit at most one line break), written straight in, then cut
+// to the length written. Pages of the room that are never written are never touched either.
+template <typename SharedOut, typename CharT = typename SharedOut::value_type>
+SharedOut joinLines(std::basic_string_view<CharT> text, std::basic_string_view<CharT> lineBreak) {
+    SharedOut joined;
+    CharT* const first = joined.resizeForOverwrite(text.size() * std::max<std::size_t>(lineBreak.size(), 1));
+    CharT* out = first;
     const CharT* const end = text.data() + text.size();
     const CharT* start = text.data();
     while (start != end) {
         const CharT* lineEnd = findLineBreak(start, end);
-        joined.append(start, static_cast<std::size_t>(lineEnd - start));
+        out = std::copy(start, lineEnd, out);
         if (lineEnd == end) break;
         start = skipLineBreak(lineEnd, end);
-        if (start != end) joined.append(lineBreak);
+        if (start != end) out = std::copy(lineBreak.begin(), lineBreak.end(), out);
     }
+    joined.resize(static_cast<std::size_t>(out - first));
     return joined;
 }
 
@@ -229,8 +232,8 @@ std::vector<UnicodeString> SplitLines(std::u16string_view text) {
     return lines;
 }
 
-std::u16string JoinedLines(std::u16string_view text, std::u16string_view lineBreak) {
-    return joinLines(text, lineBreak);
+UnicodeString JoinedLines(std::u16string_view text, std::u16string_view lineBreak) {
+    return joinLines<UnicodeString>(text, lineBreak);
 }
 
 DetectedText DetectTextFormat(std::string_view bytes) {
@@ -259,7 +262,7 @@ AnsiString AnsiTextOfLines(std::string_view bytes) {
     if (detected.format.encoding == TextEncoding::Ansi && IsUtf8CodePage(detected.format.codePage)) {
         // Valid UTF-8 decodes to characters that encode back to the same bytes, and no byte of
         // another character is a CR or LF: the text is its own encoded text but for the breaks.
-        return AnsiString(joinLines(detected.text, std::string_view("\r\n")));
+        return joinLines<AnsiString>(detected.text, std::string_view("\r\n"));
     }
     const UnicodeString text = decodeTextWith(detected.text, detected.format, DecodeBytesLosslessly);
     return UnicodeToAnsi(JoinedLines(text.view()));

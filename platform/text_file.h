@@ -63,7 +63,7 @@ inline constexpr std::u16string_view kCrLf = u"\r\n";
 std::vector<UnicodeString> SplitLines(std::u16string_view text);
 // The lines that SplitLines finds in `text`, joined by `lineBreak` with none after the last
 // line, in one pass and without a string per line (the script text a compiler reads).
-std::u16string JoinedLines(std::u16string_view text, std::u16string_view lineBreak = kCrLf);
+UnicodeString JoinedLines(std::u16string_view text, std::u16string_view lineBreak = kCrLf);
 
 // The steps of DecodeTextFile, for readers that keep the text in a form of their own and never
 // write it back (the CSV table splits the bytes in place): the format of a whole file's bytes

@@ -15,10 +15,10 @@ rtl::AnsiString ReadComponentScriptText(const std::string& path) {
 
 rtl::AnsiString ReadScriptText(const std::string& path) {
     const rtl::UnicodeString script = rtl::ReadWholeTextFile(path).text;
-    std::u16string text = rtl::JoinedLines(script.view());
+    rtl::UnicodeString text = rtl::JoinedLines(script.view());
     // A text with lines (any text that is not empty) gets a break after its last line too.
-    if (!script.empty()) text.append(rtl::kCrLf);
-    return rtl::UnicodeToAnsi(text);
+    if (!script.empty()) text += rtl::kCrLf;
+    return rtl::UnicodeToAnsi(text.view());
 }
 
 // A regular file is replaced safely, so a failed or interrupted write never leaves half an image

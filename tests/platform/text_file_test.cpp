@@ -143,7 +143,7 @@ TEST_F(TextFileTest, EveryLineBreakFormEndsALine) {
     for (const Case& c : cases) {
         EXPECT_EQ(texts(SplitLines(c.text)), c.lines) << "case " << &c - cases.data();
         for (std::u16string_view lineBreak : {kCrLf, std::u16string_view(u"\n"), std::u16string_view()}) {
-            EXPECT_EQ(JoinedLines(c.text, lineBreak), joinLines(c.lines, lineBreak))
+            EXPECT_EQ(JoinedLines(c.text, lineBreak).str(), joinLines(c.lines, lineBreak))
                 << "case " << &c - cases.data() << ", break of " << lineBreak.size();
         }
     }
