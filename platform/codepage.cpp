@@ -88,6 +88,19 @@ char* writable(AnsiString& s) { return s.unique(); }
 char16_t* writable(UnicodeString& s) { return s.unique(); }
 char16_t* writable(WideString& s) { return s.unique(); }
 
+// Sizes an output string that is written whole next and returns its characters: the shared
+// strings skip the zero-filling that the writing would overwrite at once.
+char* sizedForOverwrite(std::string& s, std::size_t length) {
+    s.resize(length);
+    return s.data();
+}
+char* sizedForOverwrite(AnsiString& s, std::size_t length) { return s.resizeForOverwrite(length); }
+char16_t* sizedForOverwrite(UnicodeString& s, std::size_t length) { return s.resizeForOverwrite(length); }
+char16_t* sizedForOverwrite(WideString& s, std::size_t length) {
+    s.resize(length);
+    return s.unique();
+}
+
 // Whether every unit of the text is below 0x80 (ASCII, the most frequent text). Whole texts
 // are checked, so eight bytes are tested at a time: a unit of 0x80 or more has a bit set
 // outside the bits of the ASCII units (the mask holds for either byte order of the units).
@@ -113,8 +126,7 @@ bool isAscii(std::basic_string_view<CharT> text) noexcept {
 template <typename Utf16Out>
 Utf16Out widenAscii(std::string_view bytes) {
     Utf16Out out;
-    out.resize(bytes.size());
-    char16_t* units = writable(out);
+    char16_t* units = sizedForOverwrite(out, bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) units[i] = static_cast<char16_t>(bytes[i]);
     return out;
 }
@@ -173,8 +185,7 @@ ByteOut encodeUtf8(std::u16string_view text) {
     ByteOut out;
     // ASCII is its own UTF-8.
     if (isAscii(text)) {
-        out.resize(text.size());
-        char* bytes = writable(out);
+        char* bytes = sizedForOverwrite(out, text.size());
         for (std::size_t i = 0; i < text.size(); ++i) bytes[i] = static_cast<char>(text[i]);
         return out;
     }

@@ -100,6 +100,13 @@ public:
         setLength(newLength);
         if (newLength > old) std::memset(chars_ + old, 0, (newLength - old) * sizeof(CharT));
     }
+    // Changes the length like resize but leaves new characters unwritten, for a caller that
+    // writes all of them next (a conversion or a copy into the string); returns the
+    // characters for writing, this holder's own.
+    CharT* resizeForOverwrite(std::size_t newLength) {
+        setLength(newLength);
+        return unique();
+    }
     void clear() noexcept { release(); }
 
     Self& append(view_type text) {

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/codepage.h"
 #include "platform/exceptions.h"
@@ -154,24 +157,83 @@ void writeAllBytes(const std::string& fileName, std::string_view bytes) {
 
 }  // namespace
 
+namespace {
+
+// Line breaks are looked for a word at a time: four UTF-16 units or eight bytes.
+template <typename CharT>
+constexpr std::size_t kUnitsPerWord = sizeof(std::uint64_t) / sizeof(CharT);
+
+// Whether one of the units in a word is below 14, as CR (13) and LF (10) are: subtracting 14
+// from every unit sets a unit's top bit, where it was clear, only for such a unit.
+template <typename CharT>
+bool hasUnitBelow14(std::uint64_t units) {
+    constexpr std::uint64_t kLanes = sizeof(CharT) == 1 ? 0x0101010101010101ull : 0x0001000100010001ull;
+    constexpr std::uint64_t kTopBits = kLanes << (8 * sizeof(CharT) - 1);
+    return ((units - 14 * kLanes) & ~units & kTopBits) != 0;
+}
+
+// The next line break (CR or LF) at or after `at`, or `end`. Text is passed over a word at a
+// time; only a word with a unit below 14 is looked at unit by unit.
+template <typename CharT>
+const CharT* findLineBreak(const CharT* at, const CharT* end) {
+    constexpr std::ptrdiff_t kPerWord = kUnitsPerWord<CharT>;
+    for (;;) {
+        for (std::uint64_t units; end - at >= kPerWord; at += kPerWord) {
+            std::memcpy(&units, at, sizeof units);
+            if (hasUnitBelow14<CharT>(units)) break;
+        }
+        const CharT* const wordEnd = end - at >= kPerWord ? at + kPerWord : end;
+        for (; at != wordEnd; ++at) {
+            if (*at == CharT('\r') || *at == CharT('\n')) return at;
+        }
+        if (at == end) return end;
+    }
+}
+
+// Past the line break at `at` (CR LF counts as one).
+template <typename CharT>
+const CharT* skipLineBreak(const CharT* at, const CharT* end) {
+    return at + ((*at == CharT('\r') && at + 1 != end && at[1] == CharT('\n')) ? 2 : 1);
+}
+
+// The lines of `text` joined by `lineBreak` into a string of the same kind: sized once for the
+// most the text can become (each unit at most one line break), written straight in, then cut
+// to the length written. Pages of the room that are never written are never touched either.
+template <typename SharedOut, typename CharT = typename SharedOut::value_type>
+SharedOut joinLines(std::basic_string_view<CharT> text, std::basic_string_view<CharT> lineBreak) {
+    SharedOut joined;
+    CharT* const first = joined.resizeForOverwrite(text.size() * std::max<std::size_t>(lineBreak.size(), 1));
+    CharT* out = first;
+    const CharT* const end = text.data() + text.size();
+    const CharT* start = text.data();
+    while (start != end) {
+        const CharT* lineEnd = findLineBreak(start, end);
+        out = std::copy(start, lineEnd, out);
+        if (lineEnd == end) break;
+        start = skipLineBreak(lineEnd, end);
+        if (start != end) out = std::copy(lineBreak.begin(), lineBreak.end(), out);
+    }
+    joined.resize(static_cast<std::size_t>(out - first));
+    return joined;
+}
+
+}  // namespace
+
 std::vector<UnicodeString> SplitLines(std::u16string_view text) {
     std::vector<UnicodeString> lines;
     const char16_t* const end = text.data() + text.size();
     const char16_t* start = text.data();
-    const char16_t* at = start;
-    while (at != end) {
-        // Nearly every unit is above '\r', so that test comes first.
-        const char16_t c = *at;
-        if (c > u'\r' || (c != u'\r' && c != u'\n')) {
-            ++at;
-            continue;
-        }
-        lines.emplace_back(std::u16string_view(start, static_cast<std::size_t>(at - start)));
-        at += (c == u'\r' && at + 1 != end && at[1] == u'\n') ? 2 : 1;
-        start = at;
+    while (start != end) {
+        const char16_t* lineEnd = findLineBreak(start, end);
+        lines.emplace_back(std::u16string_view(start, static_cast<std::size_t>(lineEnd - start)));
+        if (lineEnd == end) break;
+        start = skipLineBreak(lineEnd, end);
     }
-    if (start != end) lines.emplace_back(std::u16string_view(start, static_cast<std::size_t>(end - start)));
     return lines;
+}
+
+UnicodeString JoinedLines(std::u16string_view text, std::u16string_view lineBreak) {
+    return joinLines<UnicodeString>(text, lineBreak);
 }
 
 DetectedText DetectTextFormat(std::string_view bytes) {
@@ -189,10 +251,26 @@ UnicodeString DecodeText(std::string_view text, const TextFormat& format) {
     return decodeTextWith(text, format, DecodeBytes);
 }
 
-TextFileContent DecodeTextFile(std::string_view bytes) {
+TextFileText DecodeWholeTextFile(std::string_view bytes) {
     DetectedText detected = DetectTextFormat(bytes);
+    UnicodeString text = decodeTextWith(detected.text, detected.format, DecodeBytesLosslessly);
+    return {std::move(text), std::move(detected.format)};
+}
+
+AnsiString AnsiTextOfLines(std::string_view bytes) {
+    const DetectedText detected = DetectTextFormat(bytes);
+    if (detected.format.encoding == TextEncoding::Ansi && IsUtf8CodePage(detected.format.codePage)) {
+        // Valid UTF-8 decodes to characters that encode back to the same bytes, and no byte of
+        // another character is a CR or LF: the text is its own encoded text but for the breaks.
+        return joinLines<AnsiString>(detected.text, std::string_view("\r\n"));
+    }
     const UnicodeString text = decodeTextWith(detected.text, detected.format, DecodeBytesLosslessly);
-    return {SplitLines(text.view()), std::move(detected.format)};
+    return UnicodeToAnsi(JoinedLines(text.view()));
+}
+
+TextFileContent DecodeTextFile(std::string_view bytes) {
+    TextFileText whole = DecodeWholeTextFile(bytes);
+    return {SplitLines(whole.text.view()), std::move(whole.format)};
 }
 
 AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat& format,
@@ -210,6 +288,8 @@ AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat
 }
 
 TextFileContent ReadTextFile(const std::string& fileName) { return DecodeTextFile(ReadFileBytes(fileName)); }
+
+TextFileText ReadWholeTextFile(const std::string& fileName) { return DecodeWholeTextFile(ReadFileBytes(fileName)); }
 
 void WriteTextFile(const std::string& fileName, std::span<const UnicodeString> lines, const TextFormat& format,
                    std::u16string_view lineBreak) {

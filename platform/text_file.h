@@ -61,6 +61,9 @@ inline constexpr std::u16string_view kCrLf = u"\r\n";
 
 // Splits text at CR LF, LF or CR; a final line break adds no empty line.
 std::vector<UnicodeString> SplitLines(std::u16string_view text);
+// The lines that SplitLines finds in `text`, joined by `lineBreak` with none after the last
+// line, in one pass and without a string per line (the script text a compiler reads).
+UnicodeString JoinedLines(std::u16string_view text, std::u16string_view lineBreak = kCrLf);
 
 // The steps of DecodeTextFile, for readers that keep the text in a form of their own and never
 // write it back (the CSV table splits the bytes in place): the format of a whole file's bytes
@@ -76,6 +79,18 @@ UnicodeString DecodeText(std::string_view text, const TextFormat& format);
 // Decodes the bytes of a whole text file (byte-order mark, ANSI code page, fallback), keeping
 // bytes that are not valid in the code page as escape units (codepage.h).
 TextFileContent DecodeTextFile(std::string_view bytes);
+// The same decoded text as one string, line breaks as in the file, for readers that need no
+// lines (SplitLines of `text` gives the lines of DecodeTextFile).
+struct TextFileText {
+    UnicodeString text;
+    TextFormat format;
+};
+TextFileText DecodeWholeTextFile(std::string_view bytes);
+// The lines of a whole text file's bytes joined by CR LF, none after the last, as 8-bit text in
+// the system ANSI code page (the text a script compiler reads): what UnicodeToAnsi gives for
+// JoinedLines of DecodeWholeTextFile's text. Text that is valid in a UTF-8 ANSI code page, the
+// usual case, is not decoded at all: only its line breaks are rewritten.
+AnsiString AnsiTextOfLines(std::string_view bytes);
 // Encodes lines as a whole text file in the given format; escape units become their bytes.
 AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat& format = {},
                           std::u16string_view lineBreak = kCrLf);
@@ -84,6 +99,7 @@ AnsiString EncodeTextFile(std::span<const UnicodeString> lines, const TextFormat
 std::string ReadFileBytes(const std::string& fileName);
 // Reads a text file; a file that cannot be opened or read raises EFOpenError.
 TextFileContent ReadTextFile(const std::string& fileName);
+TextFileText ReadWholeTextFile(const std::string& fileName);
 // Writes a text file, replacing it; a file that cannot be created raises EFCreateError, a
 // failed write EWriteError.
 void WriteTextFile(const std::string& fileName, std::span<const UnicodeString> lines, const TextFormat& format = {},

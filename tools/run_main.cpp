@@ -170,18 +170,16 @@ private:
     bool show_;
 };
 
-// Compiles the script with the tool's host (nothing opened) and writes the image and debug
-// data when asked. False after printing the compile report.
-bool CompileScript(const Options& options, const tav::ScriptSource& script, int& status) {
+// Compiles the script's text (tav::ReadComponentScriptText) with the tool's host (nothing opened)
+// and writes the image and debug data when asked. False after printing the compile report.
+bool CompileScript(const Options& options, const rtl::AnsiString& text, int& status) {
     RunnerHost host(false);
     // This script is never run (a run compiles its own), so its executor needs no debug data;
     // the compiler still writes it for --debug-data.
     host.Script().SetUseDebugInfo(false);
-    host.ScriptText().SetCapacity(static_cast<int>(script.lines.size()));
-    for (const rtl::UnicodeString& line : script.lines) host.ScriptText().Add(line);
-    const ps::TPSRunResult compiled = ps::CompileAndRun(host.Script(), true);
-    if (compiled.Outcome != ps::TPSRunOutcome::Succeeded) {
-        PrintError(ps::ReportText(compiled.Report));
+    // The text goes to the component whole: nothing here needs it as Script lines.
+    if (!host.Script().CompileText(text)) {
+        PrintError(ps::ReportText(ps::CompileReport(host.Script())));
         status = 1;
         return false;
     }
@@ -242,18 +240,18 @@ int main(int argc, char** argv) {
     if (options.maxMemory != 0) rtl::SetMemoryCeiling(options.maxMemory);
     tav::InstallStopSignals();
     if (!ChooseFallbackCodePage(options)) return 2;
-    tav::ScriptSource script;
+    rtl::AnsiString scriptText;
     try {
-        script = tav::ReadScript(options.scriptPath);
+        scriptText = tav::ReadComponentScriptText(options.scriptPath);
     } catch (const rtl::Exception& e) {
         std::fprintf(stderr, "tavrin-run: %s\n", e.what());
         return 2;
     }
     if (options.compileOnly || !options.imagePath.empty() || !options.debugDataPath.empty()) {
         int status = 0;
-        if (!CompileScript(options, script, status)) return status;
+        if (!CompileScript(options, scriptText, status)) return status;
         if (options.compileOnly) return 0;
     }
-    script = {};  // the run job reads the script itself
+    scriptText = {};  // the run job reads the script itself
     return RunJob(options);
 }

@@ -9,21 +9,16 @@
 
 namespace tav {
 
-ScriptSource ReadScript(const std::string& path) {
-    ScriptSource source;
-    rtl::TextFileContent content = rtl::ReadTextFile(path);
-    source.lines = std::move(content.lines);
-    source.format = std::move(content.format);
-    return source;
+rtl::AnsiString ReadComponentScriptText(const std::string& path) {
+    return rtl::AnsiTextOfLines(rtl::ReadFileBytes(path));
 }
 
 rtl::AnsiString ReadScriptText(const std::string& path) {
-    std::u16string joined;
-    for (const auto& line : ReadScript(path).lines) {
-        joined.append(line.view());
-        joined.append(u"\r\n");
-    }
-    return rtl::UnicodeToAnsi(joined);
+    const rtl::UnicodeString script = rtl::ReadWholeTextFile(path).text;
+    rtl::UnicodeString text = rtl::JoinedLines(script.view());
+    // A text with lines (any text that is not empty) gets a break after its last line too.
+    if (!script.empty()) text += rtl::kCrLf;
+    return rtl::UnicodeToAnsi(text.view());
 }
 
 // A regular file is replaced safely, so a failed or interrupted write never leaves half an image

@@ -90,8 +90,7 @@ std::string ExportDeclaration(const TPSParametersDecl& decl) {
 AnsiString JoinImage(std::string_view tables, const std::vector<std::unique_ptr<TPSProcedure>>& procs,
                      std::size_t imageSize) {
     AnsiString image;
-    image.resize(imageSize);
-    char* at = image.unique();
+    char* at = image.resizeForOverwrite(imageSize);
     std::memcpy(at, tables.data(), tables.size());
     at += tables.size();
     for (const auto& proc : procs) {

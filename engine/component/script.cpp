@@ -109,7 +109,16 @@ bool TPSScript::ImportSystem() {
 }
 
 bool TPSScript::Compile() {
+    PrepareRuntime();  // first: its import events may still change the Script lines
+    return CompilePrepared(ScriptText());
+}
+
+bool TPSScript::CompileText(const rtl::AnsiString& text) {
     PrepareRuntime();
+    return CompilePrepared(text);
+}
+
+bool TPSScript::CompilePrepared(const rtl::AnsiString& text) {
     FCanAdd = true;
     FComp.AllowNoBegin = (FCompilerOptions >> icAllowNoBegin) & 1;
     FComp.AllowUnit = (FCompilerOptions >> icAllowUnit) & 1;
@@ -117,7 +126,7 @@ bool TPSScript::Compile() {
     FComp.BooleanShortCircuit = (FCompilerOptions >> icBooleanShortCircuit) & 1;
     if (!FUsePreProcessor) {
         FComp.OnTranslateLineInfo = nullptr;
-        if (!FComp.Compile(ScriptText())) return false;
+        if (!FComp.Compile(text)) return false;
         FCanAdd = false;
         return LoadExec();
     }
@@ -133,7 +142,7 @@ bool TPSScript::Compile() {
                                            const rtl::AnsiString& name, const rtl::AnsiString& param, bool& go) {
         FireOnProcessUnknowDirective(sender, parser, active, name, param, go);
     });
-    FPP.SetMainFile(ScriptText());
+    FPP.SetMainFile(text);
     FPP.SetMainFileName(FMainFileName);
     rtl::AnsiString output;
     FPP.PreProcess(FMainFileName, output);

@@ -56,7 +56,12 @@ public:
     ~TPSScript() override;
 
     // ---- compiling and running ----
+    // Compiles the Script lines joined by CR LF.
     virtual bool Compile();
+    // Compiles `text`, the script's 8-bit text with its lines joined by CR LF, with the same
+    // steps and result as Compile: for a caller that holds the text whole, which spares
+    // splitting it into Script lines only to join them again. The Script lines stay as they are.
+    bool CompileText(const rtl::AnsiString& text);
     virtual bool Execute();
     virtual void Stop();
     bool LoadExec();
@@ -194,6 +199,8 @@ protected:
     void CopyDefines();
     // The script text in the system code page, lines joined with CR LF.
     rtl::AnsiString ScriptText() const;
+    // Compile and CompileText after PrepareRuntime: compiles `text` and loads the image.
+    bool CompilePrepared(const rtl::AnsiString& text);
 
     // Calls hook(plugin) for every item's plug-in, in collection order (empty items skipped).
     template <typename Hook>

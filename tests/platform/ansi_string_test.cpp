@@ -84,6 +84,24 @@ TEST(AnsiStringTest, ResizeKeepsThePrefixZeroFillsAndLeavesOtherHoldersAlone) {
     EXPECT_EQ(b.raw(), nullptr);
 }
 
+TEST(AnsiStringTest, ResizeForOverwriteHandsOutItsOwnCharactersAtEveryLength) {
+    // Whatever the new length (longer, the same, shorter), a shared block is left to its other
+    // holder, the prefix is kept and the returned characters are this string's.
+    for (std::size_t length : {8u, 5u, 2u}) {
+        AnsiString a("hello");
+        AnsiString b = a;
+        char* chars = b.resizeForOverwrite(length);
+        ASSERT_EQ(chars, b.c_str()) << length;
+        for (std::size_t i = 5; i < length; ++i) chars[i] = '!';
+        EXPECT_EQ(b, std::string("hello!!!").substr(0, length)) << length;
+        EXPECT_EQ(b.c_str()[length], '\0') << length;
+        EXPECT_EQ(a, "hello") << length;
+        EXPECT_EQ(a.refCount(), 1) << length;
+    }
+    AnsiString empty;
+    EXPECT_EQ(empty.resizeForOverwrite(0), nullptr);
+}
+
 TEST(AnsiStringTest, AppendsPiecesOfItself) {
     AnsiString s("abcdef");
     s.append(s.view().substr(2, 3));  // the source lies in the block that append grows

@@ -17,6 +17,8 @@ namespace rtl {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
+using namespace std::string_view_literals;
 
 // A fresh directory per test, the UTF-8 locale code page that this platform usually has, and
 // the fallback code page of a Western European user.
@@ -113,19 +115,70 @@ TEST_F(TextFileTest, EveryLineBreakFormEndsALine) {
         {u"a\nb", {u"a", u"b"}},
         {u"a\rb", {u"a", u"b"}},
         {u"a\r\nb\nc\rd", {u"a", u"b", u"c", u"d"}},
-        {u"a\n\rb", {u"a", u"", u"b"}},    // LF then CR are two breaks
+        {u"a\n\rb", {u"a", u"", u"b"}},  // LF then CR are two breaks
         {u"a\r\r\nb", {u"a", u"", u"b"}},
-        {u"a\r\n", {u"a"}},                 // a final break adds no empty line
+        {u"a\r\n", {u"a"}},  // a final break adds no empty line
         {u"a\n\n", {u"a", u""}},
         {u"\r\n", {u""}},
+        {u"a\r", {u"a"}},
+        {u"\n\r", {u"", u""}},
         {u"no break", {u"no break"}},
+        // Longer lines, looked at four units at a time: units below 14 that are not breaks (tab,
+        // NUL), units just above, and units that look like CR or LF in their low bits only.
+        {u"tab\tbed\r\nlonger line here\nx", {u"tab\tbed", u"longer line here", u"x"}},
+        {u"\u800D\u800A\uFFFFabc\n\u000E\u000F\u0000\u0001efg\u010A\u0D0D"sv,
+         {u"\u800D\u800A\uFFFFabc", u"\u000E\u000F\u0000\u0001efg\u010A\u0D0D"s}},
+        {u"abcdefg\r\r\n\n\rabcdefgh\r", {u"abcdefg", u"", u"", u"", u"abcdefgh"}},
         {u"", {}},
+    };
+    // JoinedLines gives what joining those lines gives, with any line break and none at the end.
+    const auto joinLines = [](const std::vector<std::u16string>& lines, std::u16string_view lineBreak) {
+        std::u16string joined;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (i > 0) joined.append(lineBreak);
+            joined.append(lines[i]);
+        }
+        return joined;
     };
     for (const Case& c : cases) {
         EXPECT_EQ(texts(SplitLines(c.text)), c.lines) << "case " << &c - cases.data();
+        for (std::u16string_view lineBreak : {kCrLf, std::u16string_view(u"\n"), std::u16string_view()}) {
+            EXPECT_EQ(JoinedLines(c.text, lineBreak).str(), joinLines(c.lines, lineBreak))
+                << "case " << &c - cases.data() << ", break of " << lineBreak.size();
+        }
     }
-    // The same rules apply to a file's bytes.
+    // The same rules apply to a file's bytes, read as lines or whole.
     EXPECT_EQ(texts(DecodeTextFile("x\ry\r\nz\n").lines), (std::vector<std::u16string>{u"x", u"y", u"z"}));
+    EXPECT_EQ(DecodeWholeTextFile("x\ry\r\nz\n").text.str(), u"x\ry\r\nz\n");
+}
+
+TEST_F(TextFileTest, AnsiTextOfLinesIsTheDecodedTextJoinedAndEncodedInEveryCodePage) {
+    // Text valid in a UTF-8 ANSI code page skips decoding; every other text is decoded. Both
+    // must give what decoding, joining by CR LF and encoding in the ANSI code page gives.
+    const std::vector<std::string_view> files = {
+        "",
+        "\n\r\n",
+        "program p;\nbegin\r\n  x := 1;\rend.\n",
+        "s := 'a\tb';\n\n",
+        "// \xC4\x8D\xC4\x87 \xC5\xBE\r\nx := '\xE2\x82\xAC\xF0\x9F\x98\x80';\n",  // UTF-8 beyond ASCII
+        "\xEF\xBB\xBFutf8 with mark\n\xC3\xBC\n",
+        "\xFF\xFEu\x00t\x00"
+        "f\x00\n\x00"
+        "1\x00"sv,                                   // UTF-16 LE with mark
+        "na\xEFve \xE9\r\nline two\n",               // not UTF-8: the fallback code page
+        "bad \xED\xA0\x80 surrogate\nand \xC3 cut",  // invalid UTF-8 sequences
+    };
+    const auto slowly = [](std::string_view bytes) {
+        return UnicodeToAnsi(JoinedLines(DecodeWholeTextFile(bytes).text.view()));
+    };
+    for (const char* ansi : {"UTF-8", "windows-1252", "windows-1250"}) {
+        SetAnsiCodePage(ansi);
+        for (std::string_view bytes : files) {
+            EXPECT_EQ(AnsiTextOfLines(bytes).str(), slowly(bytes).str()) << ansi << ": " << bytes;
+        }
+    }
+    SetAnsiCodePage("UTF-8");
+    EXPECT_EQ(AnsiTextOfLines("a\nb\rc\r\n\xC3\xBC\n").str(), "a\r\nb\r\nc\r\n\xC3\xBC");
 }
 
 TEST_F(TextFileTest, AWindows1252FileReadOnAUtf8LocaleIsWrittenBackByteForByte) {

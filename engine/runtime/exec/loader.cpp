@@ -291,7 +291,7 @@ bool ImageLoader::LoadScriptProc(TPSInternalProcRec& proc, std::uint8_t flags) {
     if (!offset || !length) return Fail(erUnexpectedEof);
     if (*offset >= image_.size() || std::uint64_t{*offset} + *length > image_.size() || *length == 0)
         return Fail(erUnexpectedEof);
-    proc.FData = std::make_unique<std::uint8_t[]>(*length);
+    proc.FData = std::make_unique_for_overwrite<std::uint8_t[]>(*length);  // the copy fills it
     std::memcpy(proc.FData.get(), image_.data() + *offset, *length);
     proc.FLength = *length;
     if (flags & ProcFlagExportInfo) {
