@@ -744,26 +744,21 @@ struct DecodedHandlers {
             std::uint64_t{e.FStack.FLength} + chain.PushedRoom > e.FStack.FCapacity) {
             return false;
         }
-        if constexpr (Code == tcVariant) return VariantChainRuns(e, chain);
-        else return CellChainRuns<Code>(e, chain);
+        if constexpr (Code == tcVariant) return ComputeChain<VariantTemporary>(e, chain);
+        else return ComputeChain<CellTemporary<Code>>(e, chain);
     }
 
-    // An Integer or a Double temporary, in a cell.
-    template <std::uint8_t Code>
-    [[gnu::always_inline]] static bool CellChainRuns(TPSExec& e, const NumberChain& chain) {
-        alignas(8) std::uint8_t cell[8] = {};
+    // The chain's steps on a temporary of the given kind (see number_chain.h), and its use.
+    template <typename Temporary>
+    [[gnu::always_inline]] static bool ComputeChain(TPSExec& e, const NumberChain& chain) {
+        Temporary temporary;
         const std::uint8_t* first = LearntCell(e, chain.First);
-        if (!first || !StartNumberCell<Code>(cell, first, chain.First.LearntCode)) return false;
+        if (!first || !temporary.Start(first, chain.First.LearntCode)) return false;
         for (std::uint32_t i = 0; i < chain.StepCount; ++i) {
             const std::uint8_t* src = LearntCell(e, chain.Sources[i]);
-            if (!src || !CalculateNumberCells(cell, Code, src, chain.Sources[i].LearntCode, chain.Operators[i])) {
-                return false;
-            }
+            if (!src || !temporary.Step(src, chain.Sources[i].LearntCode, chain.Operators[i])) return false;
         }
-        if (chain.Ending == NumberChain::Use::Push) {
-            CopyWord(PushChainTemporary(e, chain), cell, Code == tcS32 ? 4 : 8);
-            return true;
-        }
+        if (chain.Ending == NumberChain::Use::Push) return temporary.WriteFresh(PushChainTemporary(e, chain));
         std::uint8_t* other = LearntCell(e, chain.Other);
         if (!other) return false;
         const std::uint8_t otherCode = chain.Other.LearntCode;
@@ -771,53 +766,14 @@ struct DecodedHandlers {
         bool result = false;
         switch (chain.Ending) {
             case NumberChain::Use::Calculate:
-                done = CalculateNumberCells(other, otherCode, cell, Code, chain.UseModifier);
+                done = temporary.CalculateInto(other, otherCode, chain.UseModifier);
                 break;
             case NumberChain::Use::Assign:
-                done = StoreNumberCell(other, otherCode, chain.Other.LearntType->FRealSize, cell, Code);
+                done = temporary.StoreInto(other, otherCode, chain.Other.LearntType->FRealSize);
                 break;
             case NumberChain::Use::Branch:
-                if (!(chain.TemporaryOnLeft
-                          ? CompareCommonValues(chain.UseModifier, cell, Code, other, otherCode, result)
-                          : CompareCommonValues(chain.UseModifier, other, otherCode, cell, Code, result))) {
+                if (!temporary.Compare(chain.UseModifier, chain.TemporaryOnLeft, other, otherCode, result))
                     return false;
-                }
-                return ChainBranches(e, chain, result);
-            case NumberChain::Use::Push: break;  // pushed above
-        }
-        if (done) e.FCurrentPosition = chain.End;
-        return done;
-    }
-
-    // A Variant temporary, as the number it holds.
-    [[gnu::always_inline]] static bool VariantChainRuns(TPSExec& e, const NumberChain& chain) {
-        NumberOperand value;
-        const std::uint8_t* first = LearntCell(e, chain.First);
-        if (!first || !StartVariantNumber(value, first, chain.First.LearntCode)) return false;
-        for (std::uint32_t i = 0; i < chain.StepCount; ++i) {
-            const std::uint8_t* src = LearntCell(e, chain.Sources[i]);
-            if (!src || !CalculateVariantNumber(value, src, chain.Sources[i].LearntCode, chain.Operators[i])) {
-                return false;
-            }
-        }
-        if (chain.Ending == NumberChain::Use::Push) {
-            // The pushed item is an empty Variant, which owns nothing.
-            return StoreVariantNumber(PushChainTemporary(e, chain), tcVariant, value);
-        }
-        std::uint8_t* other = LearntCell(e, chain.Other);
-        if (!other) return false;
-        const std::uint8_t otherCode = chain.Other.LearntCode;
-        bool done = false;
-        bool result = false;
-        switch (chain.Ending) {
-            case NumberChain::Use::Calculate:
-                done = CalculateWithVariantNumber(other, otherCode, value, chain.UseModifier);
-                break;
-            case NumberChain::Use::Assign: done = StoreVariantNumber(other, otherCode, value); break;
-            case NumberChain::Use::Branch:
-                if (!CompareVariantNumber(chain.UseModifier, value, chain.TemporaryOnLeft, other, otherCode, result)) {
-                    return false;
-                }
                 return ChainBranches(e, chain, result);
             case NumberChain::Use::Push: break;  // pushed above
         }

@@ -127,4 +127,65 @@ template <std::uint8_t Code>
     return true;
 }
 
+// ---- The temporary of a chain, one kind per type ----
+// Each kind starts from X, takes the steps, and is used: pushed into a fresh item, combined into
+// Z, stored into Z or compared with Z (see NumberChain). Every operation returns false, having
+// changed nothing, outside the common cases.
+
+// An Integer (Code tcS32) or a Double (tcDouble) in a cell.
+template <std::uint8_t Code>
+class CellTemporary {
+public:
+    bool Start(const std::uint8_t* src, std::uint8_t srcCode) noexcept {
+        return StartNumberCell<Code>(cell_, src, srcCode);
+    }
+    bool Step(const std::uint8_t* src, std::uint8_t srcCode, std::uint8_t op) noexcept {
+        return CalculateNumberCells(cell_, Code, src, srcCode, op);
+    }
+    bool WriteFresh(std::uint8_t* item) noexcept {
+        CopyWord(item, cell_, Code == tcS32 ? 4 : 8);
+        return true;
+    }
+    bool CalculateInto(std::uint8_t* dest, std::uint8_t destCode, std::uint8_t op) noexcept {
+        return CalculateNumberCells(dest, destCode, cell_, Code, op);
+    }
+    bool StoreInto(std::uint8_t* dest, std::uint8_t destCode, std::uint32_t destSize) noexcept {
+        return StoreNumberCell(dest, destCode, destSize, cell_, Code);
+    }
+    bool Compare(std::uint8_t op, bool onLeft, const std::uint8_t* other, std::uint8_t otherCode,
+                 bool& result) noexcept {
+        return onLeft ? CompareCommonValues(op, cell_, Code, other, otherCode, result)
+                      : CompareCommonValues(op, other, otherCode, cell_, Code, result);
+    }
+
+private:
+    alignas(8) std::uint8_t cell_[8] = {};
+};
+
+// A Variant, as the number it holds.
+class VariantTemporary {
+public:
+    bool Start(const std::uint8_t* src, std::uint8_t srcCode) noexcept {
+        return StartVariantNumber(value_, src, srcCode);
+    }
+    bool Step(const std::uint8_t* src, std::uint8_t srcCode, std::uint8_t op) noexcept {
+        return CalculateVariantNumber(value_, src, srcCode, op);
+    }
+    // A fresh item is an empty Variant, which owns nothing.
+    bool WriteFresh(std::uint8_t* item) noexcept { return StoreVariantNumber(item, tcVariant, value_); }
+    bool CalculateInto(std::uint8_t* dest, std::uint8_t destCode, std::uint8_t op) noexcept {
+        return CalculateWithVariantNumber(dest, destCode, value_, op);
+    }
+    bool StoreInto(std::uint8_t* dest, std::uint8_t destCode, std::uint32_t) noexcept {
+        return StoreVariantNumber(dest, destCode, value_);
+    }
+    bool Compare(std::uint8_t op, bool onLeft, const std::uint8_t* other, std::uint8_t otherCode,
+                 bool& result) noexcept {
+        return CompareVariantNumber(op, value_, onLeft, other, otherCode, result);
+    }
+
+private:
+    NumberOperand value_;
+};
+
 }  // namespace ps
